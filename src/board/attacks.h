@@ -1,0 +1,45 @@
+// Constant attack tables of the leapers and lines, and the magic lookups of the sliders.
+#pragma once
+
+#include "board/types.h"
+
+struct MagicEntry {
+    uint64_t multiplier;
+    int32_t offset;
+};
+
+extern Bitboard knightAttacks[64];
+extern Bitboard kingAttacks[64];
+extern Bitboard bishopLines[64];
+extern Bitboard rookLines[64];
+extern Bitboard queenLines[64];
+extern Bitboard between[64][64];
+extern const Bitboard startRank[2];
+extern const Bitboard prePromotionRank[2];
+extern Bitboard pawnCheckSources[2][64];
+
+extern MagicEntry bishopMagics[64];
+extern MagicEntry rookMagics[64];
+extern Bitboard bishopMasks[64];
+extern Bitboard rookMasks[64];
+extern Bitboard sliderAttacks[];
+
+inline Bitboard bishopAttacks(int sq, Bitboard occupancy) {
+    const MagicEntry& m = bishopMagics[sq];
+    return sliderAttacks[m.offset + int(((occupancy & bishopMasks[sq]) * m.multiplier) >> 55)];
+}
+
+inline Bitboard rookAttacks(int sq, Bitboard occupancy) {
+    const MagicEntry& m = rookMagics[sq];
+    return sliderAttacks[m.offset + int(((occupancy & rookMasks[sq]) * m.multiplier) >> 52)];
+}
+
+inline Bitboard queenAttacks(int sq, Bitboard occupancy) {
+    return bishopAttacks(sq, occupancy) | rookAttacks(sq, occupancy);
+}
+
+// Builds the attack tables; called by initBoard().
+void initAttacks();
+
+// Every board table (keys and attacks); must run before any position is parsed. Safe to call twice.
+void initBoard();

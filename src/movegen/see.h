@@ -1,0 +1,8 @@
+// Static exchange evaluation in pawn units.
+#pragma once
+
+#include "board/position.h"
+
+// Material result for the side making m (the side to move, or its opponent when byOpponent is 1).
+// A code with from equal to to (square * 65) judges the piece standing on that square.
+int see(const Position& p, Move m, int byOpponent);

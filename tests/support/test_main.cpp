@@ -1,0 +1,12 @@
+// Test entry: builds the engine's tables once, then runs every test of the executable.
+#include <gtest/gtest.h>
+
+#include "board/attacks.h"
+#include "eval/psqt.h"
+
+int main(int argc, char** argv) {
+    initBoard();
+    initPieceSquareTables();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
