@@ -6,6 +6,12 @@
 extern int timeFactorPercent;  // hard deadline in per cent of the goal
 extern int clockSelect;        // non-zero: whole-second clock
 
+// Upper bound, in seconds after the search start, for the hard deadline of the current search:
+// never beyond the clock left (or the move time) minus the move overhead. Huge when no clock applies.
+extern double hardLimitSeconds;
+// Hard-deadline factor for the current search only (timeFactorPercent unless a degenerate case applies).
+extern int searchTimeFactorPercent;
+
 // Wall clock in seconds (truncated to whole seconds for a non-zero selector).
 double clockSeconds(int selector);
 
