@@ -1,0 +1,92 @@
+// Transposition table storage, sizing, clearing and the replacement rule.
+#include "search/ttable.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+TranspositionTable transpositionTable = {0, 0, 0, nullptr, nullptr};
+
+uint64_t ttBucketCountFor(int megabytes) {
+    if (megabytes <= 0) return 0;
+    uint64_t wanted = uint64_t(double(megabytes) * 16384.0 * 0.51);
+    uint64_t count = 1;
+    while (count < wanted) count <<= 1;
+    return count;
+}
+
+static void tableTooBig() {
+    std::fputs("Hash table too big\n", stderr);
+    std::exit(1);
+}
+
+void ttRelease() {
+    std::free(transpositionTable.block);
+    transpositionTable = {0, 0, 0, nullptr, nullptr};
+}
+
+void ttAlloc(int megabytes) {
+    ttRelease();
+    uint64_t count = ttBucketCountFor(megabytes);
+    if (count == 0) tableTooBig();
+    // Sizes are worked out in 64 bits so that a 32-bit build refuses rather than wraps.
+    uint64_t bytes = count * sizeof(TTBucket) + 63;
+    if (bytes > uint64_t(SIZE_MAX)) tableTooBig();
+    void* block = std::malloc(size_t(bytes));
+    if (!block) tableTooBig();
+    uintptr_t aligned = (uintptr_t(block) + 63) & ~uintptr_t(63);
+    transpositionTable.block = block;
+    transpositionTable.buckets = reinterpret_cast<TTBucket*>(aligned);
+    transpositionTable.bucketCount = count;
+    transpositionTable.mask = count - 1;
+    transpositionTable.generation = 0;
+    std::memset(transpositionTable.buckets, 0, size_t(count * sizeof(TTBucket)));
+}
+
+void ttClear() {
+    if (!transpositionTable.buckets) return;
+    std::memset(transpositionTable.buckets, 0, size_t(transpositionTable.bucketCount * sizeof(TTBucket)));
+    transpositionTable.generation = 0;
+}
+
+void ttNewSearch() {
+    if (!transpositionTable.buckets) return;
+    transpositionTable.generation = (transpositionTable.generation + 1) & 255;
+}
+
+void ttStore(uint64_t key, int depth, int score, int bound, uint32_t move) {
+    if (!transpositionTable.buckets) return;
+    if (score > TTStoreLimit || score < -TTStoreLimit) return;
+    TTEntry* slots = transpositionTable.buckets[key & transpositionTable.mask].slots;
+    const uint8_t gen = uint8_t(transpositionTable.generation);
+
+    for (int i = 0; i < 4; i++) {
+        TTEntry& e = slots[i];
+        if (e.key == 0 || e.key == key) {
+            e.key = key;
+            e.score = int16_t(score);
+            e.depth = int16_t(depth);
+            e.bound = uint8_t(bound);
+            e.generation = gen;
+            if (move) e.move = uint16_t(move);  // a result without a move keeps the known one
+            return;
+        }
+    }
+
+    // Stale slots go before current ones, shallow before deep; ties keep the earlier slot.
+    int candidate = 0;
+    for (int i = 1; i < 4; i++) {
+        int c = slots[candidate].generation == gen;
+        int s = slots[i].generation == gen;
+        int shallower = slots[i].depth < slots[candidate].depth;
+        if (2 * c - 2 * s + shallower > 0) candidate = i;
+    }
+    TTEntry& e = slots[candidate];
+    e.key = key;
+    e.score = int16_t(score);
+    e.move = uint16_t(move);
+    e.depth = int16_t(depth);
+    e.bound = uint8_t(bound);
+    e.generation = gen;
+}

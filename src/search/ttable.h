@@ -1,0 +1,78 @@
+// Transposition table: four-entry buckets of search results keyed by the position hash.
+#pragma once
+
+#include <cstdint>
+
+enum TTBound : int { BoundUpper = 1, BoundLower = 2, BoundExact = 3 };
+
+struct TTEntry {
+    uint64_t key;  // 0: empty slot
+    int16_t score;  // mate scores held independent of the ply (see scoreToTable)
+    uint16_t move;
+    int16_t depth;  // half-plies; quiescence entries carry 0 or -2
+    uint8_t bound;  // low four bits: TTBound
+    uint8_t generation;
+};
+static_assert(sizeof(TTEntry) == 16, "a bucket must be one 64-byte line");
+
+struct alignas(64) TTBucket {
+    TTEntry slots[4];
+};
+static_assert(sizeof(TTBucket) == 64, "a bucket must be one 64-byte line");
+
+struct TranspositionTable {
+    uint64_t bucketCount;  // a power of two
+    uint64_t mask;         // bucketCount - 1
+    uint32_t generation;   // 0..255
+    TTBucket* buckets;     // null while the table is switched off
+    void* block;           // the allocation behind buckets
+};
+
+extern TranspositionTable transpositionTable;
+
+// Scores beyond this many centipawns are mates and are stored relative to the node.
+constexpr int TTMateThreshold = 31799;
+// Scores beyond this are never stored.
+constexpr int TTStoreLimit = 32500;
+
+// Bucket count for a size in megabytes: the smallest power of two at or above megabytes * 16384 * 0.51.
+uint64_t ttBucketCountFor(int megabytes);
+
+// Releases any old table, then allocates and zeroes a new one of the given size, generation 0.
+// Writes "Hash table too big" to stderr and exits with status 1 when the memory cannot be had
+// (including a byte count beyond the address space of a 32-bit build).
+void ttAlloc(int megabytes);
+
+// Releases the table and switches it off.
+void ttRelease();
+
+// Zeroes every bucket and resets the generation; nothing when switched off.
+void ttClear();
+
+// Advances the generation (mod 256) at the start of a search; nothing when switched off.
+void ttNewSearch();
+
+// Stores a result; a no-op when switched off or when |score| > TTStoreLimit.
+void ttStore(uint64_t key, int depth, int score, int bound, uint32_t move);
+
+// First slot of the key's bucket holding the key, or null (always null when switched off).
+inline const TTEntry* ttLookup(uint64_t key) {
+    const TTBucket* b = transpositionTable.buckets;
+    if (!b) return nullptr;
+    const TTEntry* slots = b[key & transpositionTable.mask].slots;
+    for (int i = 0; i < 4; i++)
+        if (slots[i].key == key) return &slots[i];
+    return nullptr;
+}
+
+// Mate scores go into the table as distance from the node and come out as distance from the root.
+inline int scoreToTable(int score, int ply) {
+    if (score > TTMateThreshold) return score + ply;
+    if (score < -TTMateThreshold) return score - ply;
+    return score;
+}
+inline int scoreFromTable(int score, int ply) {
+    if (score > TTMateThreshold) return score - ply;
+    if (score < -TTMateThreshold) return score + ply;
+    return score;
+}
