@@ -1,0 +1,126 @@
+// Copy-make of a move or a null move, keeping keys, castling rights and evaluation sums up to date.
+#include "board/makemove.h"
+
+#include "board/fen.h"
+#include "eval/psqt.h"
+#include "shell/log.h"
+
+uint64_t nodeCount = 0;
+int stopSearch = 0;
+
+namespace {
+
+constexpr int PromotionPiece[8] = {0, 0, 0, 0, Queen, Knight, Rook, Bishop};
+
+inline int pieceOn(const Position& p, int c, Bitboard b) {
+    for (int t = Pawn; t <= King; ++t)
+        if (p.pieces[c][t] & b) return t;
+    return NoPiece;
+}
+
+}  // namespace
+
+int makeMove(const Position& parent, Position& child, Move m) {
+    child = parent;
+    child.parent = &parent;
+    child.lastMove = m;
+    child.movedPiece = 0;
+    child.capturedPiece = 0;
+    if (!stopSearch) ++nodeCount;
+
+    if (child.enPassant) {
+        child.key ^= enPassantKeys[lowestSquare(child.enPassant)];
+        child.enPassant = 0;
+    }
+    const int s = sideToMove(parent), o = s ^ 1;
+    child.key ^= sideKeys[s] ^ sideKeys[o];
+
+    if (m == 0) {
+        ++child.plyCount;
+        child.inCheck = 0;
+        return 1;
+    }
+
+    const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
+    const Bitboard fromBit = bit(from), toBit = bit(to);
+    const int t = pieceOn(parent, s, fromBit);
+    if (t == NoPiece) {
+        char text[6];
+        moveToText(m, text);
+        logPrintf("\n ILLEGAL MOVE IN SEARCH\n  move in question: %s", text);
+        printBoard(parent);
+        return 0;
+    }
+
+    child.movedPiece = uint32_t(t);
+    child.key ^= pieceKeys[s][t][from] ^ pieceKeys[s][t][to];
+    child.pawnKey ^= pawnKingKeys[s][t][from] ^ pawnKingKeys[s][t][to];
+    child.psqt = pairAdd(child.psqt, pairSub(pieceSquareTable[s][t][to], pieceSquareTable[s][t][from]));
+    child.pieces[s][t] ^= fromBit | toBit;
+    child.pieces[s][0] ^= fromBit | toBit;
+
+    // Castling rights follow from the touched squares: swap the old rights key for the new one.
+    child.key ^= castleKeys[castleIndex(child.touchedSquares)];
+    child.touchedSquares |= fromBit | toBit;
+
+    if (kind == Castle) {
+        const int rookTo = (from + to) / 2;
+        const int rookFrom = (to & 60) | ((to & 4) >> 1) | ((to & 4) >> 2);
+        const Bitboard rookBits = bit(rookFrom) | bit(rookTo);
+        child.key ^= pieceKeys[s][Rook][rookTo] ^ pieceKeys[s][Rook][rookFrom];
+        child.psqt =
+            pairAdd(child.psqt, pairSub(pieceSquareTable[s][Rook][rookTo], pieceSquareTable[s][Rook][rookFrom]));
+        child.pieces[s][Rook] ^= rookBits;
+        child.pieces[s][0] ^= rookBits;
+        child.touchedSquares |= rookBits;
+        child.key ^= castleKeys[castleIndex(child.touchedSquares)];
+        ++child.plyCount;
+        return 1;
+    }
+    child.key ^= castleKeys[castleIndex(child.touchedSquares)];
+
+    if (kind >= PromoQueen) {
+        const int promoted = PromotionPiece[kind];
+        child.key ^= pieceKeys[s][Pawn][to] ^ pieceKeys[s][promoted][to];
+        child.pawnKey ^= pawnKingKeys[s][Pawn][to];
+        child.psqt = pairAdd(child.psqt, pairSub(pieceSquareTable[s][promoted][to], pieceSquareTable[s][Pawn][to]));
+        child.pieces[s][Pawn] ^= toBit;
+        child.pieces[s][promoted] ^= toBit;
+        child.materialKey += materialWeights[s][promoted] - materialWeights[s][Pawn];
+        child.phase += phaseWeights[promoted];
+    } else if (kind == EnPassant) {
+        const int victim = (from & 56) | (to & 7);
+        const Bitboard victimBit = bit(victim);
+        child.materialKey -= materialWeights[o][Pawn];
+        child.key ^= pieceKeys[o][Pawn][victim];
+        child.pawnKey ^= pawnKingKeys[o][Pawn][victim];
+        child.pieces[o][Pawn] ^= victimBit;
+        child.pieces[o][0] ^= victimBit;
+        child.psqt = pairSub(child.psqt, pieceSquareTable[o][Pawn][victim]);
+        ++child.plyCount;
+        return 1;
+    } else if (kind == DoublePush) {
+        if ((westOne(toBit) | eastOne(toBit)) & parent.pieces[o][Pawn]) {
+            const int target = (from + to) / 2;
+            child.enPassant = bit(target);
+            child.key ^= enPassantKeys[target];
+        }
+        ++child.plyCount;
+        return 1;
+    }
+
+    if (parent.pieces[o][0] & toBit) {
+        const int c = pieceOn(parent, o, toBit);
+        if (c == King) logPrintf("ERROR: king capture here\n");
+        child.capturedPiece = uint32_t(c);
+        child.materialKey -= materialWeights[o][c];
+        child.key ^= pieceKeys[o][c][to];
+        child.pawnKey ^= pawnKingKeys[o][c][to];
+        child.psqt = pairSub(child.psqt, pieceSquareTable[o][c][to]);
+        child.phase -= phaseWeights[c];
+        child.pieces[o][c] ^= toBit;
+        child.pieces[o][0] ^= toBit;
+    }
+    ++child.plyCount;
+    return 1;
+}
