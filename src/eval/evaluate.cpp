@@ -1,0 +1,136 @@
+// Evaluation driver: caches, blend by phase, drawish-material scaling, rounding and tempo.
+#include "eval/evaluate.h"
+
+#include "eval/material.h"
+#include "eval/psqt.h"
+#include "search/ttable.h"
+
+EvalCacheEntry evalCache[EvalCacheSize];
+uint64_t evalProbes = 0;
+uint64_t pawnTableHits = 0;
+
+int tempoBonus[97];
+
+const double sqrtTable[22] = {0,     1.0,   1.414, 1.732, 2.0,   2.236, 2.449, 2.646, 2.828, 3.0,   3.162,
+                              3.317, 3.464, 3.606, 3.742, 3.873, 4.0,   4.123, 4.243, 4.359, 4.472, 4.583};
+const double fewPawnsScale[5] = {0.4, 0.55, 0.7, 0.8, 0.9};
+
+constexpr Bitboard LightSquares = 0x55aa55aa55aa55aaULL;
+constexpr int MaxPhase = 96;
+
+static int pieceWeight(const Position& p, int c) {
+    return 24 * popCount(p.pieces[c][Knight]) + 28 * popCount(p.pieces[c][Bishop]) +
+           40 * popCount(p.pieces[c][Rook]) + 72 * popCount(p.pieces[c][Queen]);
+}
+
+static int pieceCount(const Position& p, int c) {
+    return popCount(p.pieces[c][Knight] | p.pieces[c][Bishop] | p.pieces[c][Rook] | p.pieces[c][Queen]);
+}
+
+static int scaled(int v, double factor) { return int(double(v) * factor); }
+
+// Opposite-coloured bishops draw more often; with nothing else on the board, very often.
+static double bishopFactor(const Position& p, const EvalState& s, int v) {
+    if ((s.weight[White] & 7) != 4 || (s.weight[Black] & 7) != 4) return 1.0;
+    Bitboard bishops = p.pieces[White][Bishop] | p.pieces[Black][Bishop];
+    if (!(bishops & LightSquares) || !(bishops & ~LightSquares)) return 1.0;
+    if (s.weight[White] == 28 && s.weight[Black] == 28) {
+        int leader = v < 0 ? Black : White;
+        int n = popCount(p.pieces[leader][Pawn]) - 2 + passedCount(s.pawns->passed[leader]);
+        if (n < 0) n = 0;
+        return 0.2 * sqrtTable[n];
+    }
+    return p.phase <= 55 ? 0.9 : 1.0;
+}
+
+// Few pawns or none left make the advantage harder to convert; pure pawn endings the reverse.
+static int pawnScaling(const Position& p, const EvalState& s, int v) {
+    Bitboard pawns = p.pieces[White][Pawn] | p.pieces[Black][Pawn];
+    int whiteMaterial = s.weight[White] >> 3, blackMaterial = s.weight[Black] >> 3;
+    if (pawns) {
+        if (whiteMaterial == 0 && blackMaterial == 0) return scaled(v, 1.3);
+        int n = popCount(p.pieces[v >= 0 ? White : Black][Pawn]);
+        return n <= 4 ? scaled(v, fewPawnsScale[n]) : v;
+    }
+    int d = whiteMaterial > blackMaterial ? whiteMaterial - blackMaterial : blackMaterial - whiteMaterial;
+    return scaled(v, d <= 2 ? 0.1 : d == 3 ? 0.2 : 0.4);
+}
+
+int evaluate(const Position& p) {
+    EvalCacheEntry& cached = evalCache[p.key & EvalCacheMask];
+    if (cached.key == p.key) return cached.score;
+
+    const int side = sideToMove(p);
+    double materialScale = 1.0;
+    int bonus = 0;
+    const MaterialEntry& material = materialTable[p.materialKey & MaterialTableMask];
+    if (material.key == p.materialKey) {
+        if (material.evaluator) {
+            int white = material.evaluator(p);
+            return side == White ? white : -white;
+        }
+        materialScale = material.scale;
+        bonus = material.bonus;
+    }
+
+    evalProbes++;
+    PawnEntry& pawns = pawnHashTable[p.pawnKey & PawnTableMask];
+    if (pawns.key == p.pawnKey)
+        pawnTableHits++;
+    else
+        computePawnEntry(p, pawns);
+
+    EvalState s;
+    s.pawns = &pawns;
+    for (int c = White; c <= Black; c++) {
+        s.acc[c] = castlingBonus(p, c);
+        s.weight[c] = pieceWeight(p, c);
+        s.count[c] = pieceCount(p, c);
+        s.pawnAttacks[c] = pawnAttacksOf(c, p.pieces[c][Pawn]);
+        s.knightAttacks[c] = s.bishopAttacks[c] = s.rookAttacks[c] = s.queenAttacks[c] = 0;
+        s.kingAttacks[c] = 0;
+        s.kingAttackCount[c] = 0;
+    }
+    scorePieces(p, s, White);
+    scorePieces(p, s, Black);
+    scoreThreats(p, s);
+    scorePassedPawns(p, s, White);
+    scorePassedPawns(p, s, Black);
+    scoreOutposts(p, s);
+
+    ScorePair total = pairAdd(pairAdd(pairSub(s.acc[White], s.acc[Black]), p.psqt), pawns.score);
+    int ph = p.phase < 0 ? 0 : p.phase > MaxPhase ? MaxPhase : p.phase;
+    int v = (MaxPhase - ph) * pairEndgame(total) + ph * pairOpening(total) + MaxPhase * bonus;
+
+    double f = bishopFactor(p, s, v);
+    v = scaled(v, f);
+    if (materialScale != 1.0)
+        v = scaled(v, materialScale);
+    else if (f == 1.0)
+        v = pawnScaling(p, s, v);
+
+    int cp = v >= 0 ? (v + 48) / 96 : -((48 - v) / 96);
+    int r = side == White ? tempoBonus[ph] + cp : tempoBonus[ph] - cp;
+    int result = r >= 0 ? (r + 5) / 10 : -((5 - r) / 10);
+
+    cached.key = p.key;
+    cached.score = result;
+    return result;
+}
+
+void initEvaluation() {
+    loadMaterialTable();
+    buildTermTables();
+    for (int ph = 0; ph <= MaxPhase; ph++) tempoBonus[ph] = (3840 + 60 * ph + 48) / 96;
+    initPieceSquareTables();
+    ttClear();
+    clearPawnTable();
+}
+
+// Term stubs: each is filled in with its own term family.
+ScorePair castlingBonus(const Position&, int) { return 0; }
+void scorePieces(const Position&, EvalState&, int) {}
+void scoreThreats(const Position&, EvalState&) {}
+void scorePassedPawns(const Position&, EvalState&, int) {}
+void scoreOutposts(const Position&, EvalState&) {}
+void buildTermTables() {}

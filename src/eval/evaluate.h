@@ -1,0 +1,54 @@
+// Static evaluation: the cached driver that blends opening and endgame values and scales the result.
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+#include "eval/pawns.h"
+
+struct EvalCacheEntry {
+    uint64_t key;
+    int32_t score;
+};
+
+constexpr int EvalCacheSize = 4096;
+constexpr uint64_t EvalCacheMask = EvalCacheSize - 1;
+
+extern EvalCacheEntry evalCache[EvalCacheSize];  // never cleared
+extern uint64_t evalProbes;     // evaluations that reached the pawn table
+extern uint64_t pawnTableHits;  // pawn table hits among them
+
+extern int tempoBonus[97];         // tenths of a centipawn by clamped phase
+extern const double sqrtTable[22];  // square roots to three decimals
+extern const double fewPawnsScale[5];
+
+// Working state of one evaluation, shared by the terms.
+struct EvalState {
+    ScorePair acc[2];     // per side, millipawns
+    int weight[2];        // 24 N + 28 B + 40 R + 72 Q
+    int count[2];         // N + B + R + Q
+    Bitboard pawnAttacks[2];
+    Bitboard knightAttacks[2];
+    Bitboard bishopAttacks[2];
+    Bitboard rookAttacks[2];
+    Bitboard queenAttacks[2];
+    Bitboard kingAttacks[2];
+    int kingAttackCount[2];  // against the other side's king
+    const PawnEntry* pawns;
+};
+
+// Static value in centipawns from the side to move's view.
+int evaluate(const Position& p);
+
+// Rebuilds every evaluation table from the options, empties the pawn table and clears the
+// transposition table. The evaluation cache keeps its entries.
+void initEvaluation();
+
+// Terms of the evaluation, run by evaluate in this order.
+ScorePair castlingBonus(const Position& p, int c);                 // starting value of acc[c]
+void scorePieces(const Position& p, EvalState& s, int c);          // pieces, mobility, king attack
+void scoreThreats(const Position& p, EvalState& s);
+void scorePassedPawns(const Position& p, EvalState& s, int c);
+void scoreOutposts(const Position& p, EvalState& s);               // outposts, blockades, pairs
+// Builds the term tables that depend on kingSafetyAggressiveness and constants.
+void buildTermTables();
