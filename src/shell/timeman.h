@@ -3,14 +3,25 @@
 
 #include "shell/limits.h"
 
-extern int timeFactorPercent;  // hard deadline in per cent of the goal
-extern int clockSelect;        // non-zero: whole-second clock
+// Hard deadline in per cent of the goal. 500 at start; kept from one "go" to the next, changed only
+// by the movestogo (and negative depth) case and the increment case.
+extern int timeFactorPercent;
+extern int clockSelect;  // non-zero: whole-second clock
 
-// Upper bound, in seconds after the search start, for the hard deadline of the current search:
-// never beyond the clock left (or the move time) minus the move overhead. Huge when no clock applies.
+// The hard deadline of the current search is
+//     hardDeadline = searchStart + min(searchTimeFactorPercent * 0.01 * seconds, hardLimitSeconds)
+// where seconds is the goal handed to think. allocateTime sets both values for every "go":
+//   hardLimitSeconds        - "go movetime N": max(N - overhead, 0.001); a clock case with time left
+//                             T > 0 for the side to move: max(T - overhead, 0.001); otherwise huge
+//                             (no clock applies), so only the factor counts.
+//   searchTimeFactorPercent - timeFactorPercent, except when the movestogo formulas meet a goal at or
+//                             below the overhead (or the increment case a negative clock): then the
+//                             factor computed for this search, which timeFactorPercent does not keep.
 extern double hardLimitSeconds;
-// Hard-deadline factor for the current search only (timeFactorPercent unless a degenerate case applies).
 extern int searchTimeFactorPercent;
+
+constexpr double NoTimeLimitSeconds = 31622400.0;  // 366 days: the goal of searches without a clock
+constexpr int MaxSearchDepth = 99;
 
 // Wall clock in seconds (truncated to whole seconds for a non-zero selector).
 double clockSeconds(int selector);
@@ -20,7 +31,8 @@ struct TimeBudget {
     double seconds;
 };
 
-// Computes the budget for the side to move (0 White, 1 Black); may change timeFactorPercent.
+// Computes the budget for the side to move (0 White, 1 Black); sets hardLimitSeconds and
+// searchTimeFactorPercent and may change timeFactorPercent.
 TimeBudget allocateTime(const SearchLimits& limits, int side);
 
 // Allocates time for the current game position and runs the search; returns after "bestmove".
