@@ -1,0 +1,178 @@
+// Rules every search routine shares: the node poll, draw tests, replies, threats and margin tables.
+#include "search/common.h"
+
+#include <cmath>
+
+#include "board/makemove.h"
+#include "board/queries.h"
+#include "search/driver.h"
+#include "search/reductions.h"
+#include "shell/limits.h"
+#include "shell/options.h"
+#include "shell/timeman.h"
+void uciStep();  // the command interpreter (shell)
+
+uint32_t pollCounter = 0;
+int futilityMargin[24];
+double threatMargin[20];
+
+void fillFutilityMargins() {
+    for (int d = 0; d < 24; d++) futilityMargin[d] = 2 * d * d + 60;
+}
+
+void fillThreatMargins() {
+    for (int i = 0; i < 20; i++) threatMargin[i] = double(int(50.0 * std::pow(double(i), 0.3) + 0.5));
+}
+
+int pollNode() {
+    pollCounter++;
+    if ((pollCounter & 255) != 0 || firstIteration) return 0;
+    uciStep();
+    if (pondering) return 0;
+    if (stopSearch) return 1;
+    if (nodeCount >= nodeLimit || clockSeconds(clockSelect) >= hardDeadline) {
+        stopSearch = 1;
+        return 1;
+    }
+    return 0;
+}
+
+int drawValue(int ply) { return (ply & 1) ? -drawScore : drawScore; }
+
+int drawnByMaterial(const Position& p, int ply) {
+    if (p.phase > 8 || ply <= 2 || p.inCheck) return 0;
+    if (p.parent && p.parent->inCheck) return 0;
+    return isDrawnMaterial(p.materialKey) ? 1 : 0;
+}
+
+// A position "passes" when the move that made it could be undone: no null move, no capture, no pawn move.
+static inline bool reversible(const Position& q) {
+    return q.lastMove != 0 && q.capturedPiece == 0 && q.movedPiece != Pawn;
+}
+
+int isRepetition(const Position& child) {
+    const Position* q = &child;
+    for (int distance = 0;; distance++) {
+        // q can equal the child only while every move from q up to the child was reversible, which the
+        // walk guarantees on reaching q; q's own move does not matter.
+        if (distance >= 2 && !(distance & 1) && q->key == child.key) return 1;
+        if (!reversible(*q)) return 0;
+        if (distance == 100) return 1;  // the child's move is the 101st reversible half-move in a row
+        q = q->parent;
+        if (!q) return 0;
+    }
+}
+
+int countReplies(const Position& p) {
+    MovePicker picker;
+    Position scratch;
+    initPicker(picker, p, PickEvasions, 0, 0, 0);
+    int mover = sideToMove(p);
+    int count = 0;
+    while (count < 3) {
+        Move m = nextMove(picker);
+        if (!m) break;
+        if (!makeMove(p, scratch, m)) continue;
+        if (!kingAttacked(scratch, mover)) count++;
+    }
+    return count;
+}
+
+// Worth of the piece that stands on the square at the start, and of a piece once it has captured there.
+static const int standingValue[7] = {0, 2, 6, 7, 10, 19, 999};
+static const int capturerValue[7] = {0, 1, 3, 3, 5, 10, 999};
+
+// Least valuable usable attacker of side c on sq; removes it from attackers and occupancy.
+static int takeAttacker(Bitboard attackers[7], Bitboard& occupancy, int sq) {
+    for (int t = Pawn; t <= King; t++) {
+        Bitboard set = attackers[t];
+        if (!set) continue;
+        int from = lowestSquare(set);
+        if ((t == Bishop || t == Rook || t == Queen) && (between[from][sq] & occupancy)) continue;
+        attackers[t] &= attackers[t] - 1;
+        occupancy &= ~bit(from);
+        return t;
+    }
+    return NoPiece;
+}
+
+int threatOnSquare(const Position& p, int sq) {
+    int us = sideToMove(p);
+    int type = NoPiece;
+    for (int t = Pawn; t <= King; t++) {
+        if (p.pieces[us][t] & bit(sq)) {
+            type = t;
+            break;
+        }
+    }
+    if (type == NoPiece) return 0;
+
+    Bitboard attackers[2][7];
+    for (int c = 0; c < 2; c++) {
+        attackers[c][NoPiece] = 0;
+        attackers[c][Pawn] = pawnAttacksOf(c ^ 1, bit(sq)) & p.pieces[c][Pawn];
+        attackers[c][Knight] = knightAttacks[sq] & p.pieces[c][Knight];
+        attackers[c][Bishop] = bishopLines[sq] & p.pieces[c][Bishop];
+        attackers[c][Rook] = rookLines[sq] & p.pieces[c][Rook];
+        attackers[c][Queen] = queenLines[sq] & p.pieces[c][Queen];
+        attackers[c][King] = kingAttacks[sq] & p.pieces[c][King];
+    }
+    Bitboard occupancy = occupiedSquares(p) & ~bit(sq);
+
+    // gain[d]: what the side making capture d has won if the exchange stops after it.
+    int gain[34];
+    int captures = 0;
+    int onSquare = standingValue[type];
+    int side = us ^ 1;
+    while (captures < 32) {
+        int t = takeAttacker(attackers[side], occupancy, sq);
+        if (t == NoPiece) break;
+        gain[captures] = onSquare - (captures ? gain[captures - 1] : 0);
+        captures++;
+        onSquare = capturerValue[t];
+        side ^= 1;
+    }
+    // Either side may stop instead of capturing.
+    for (int d = captures - 1; d > 0; d--) gain[d - 1] = -(gain[d] > -gain[d - 1] ? gain[d] : -gain[d - 1]);
+    int opponentWins = captures && gain[0] > 0 ? gain[0] : 0;
+    return -opponentWins;
+}
+
+int threatMinimum(const Position& p, int withSeventhRank) {
+    int us = sideToMove(p);
+    int them = us ^ 1;
+    if (withSeventhRank && (p.pieces[them][Pawn] & prePromotionRank[them])) return 15;
+    // Lighter pieces are only scanned while no larger threat has been found.
+    static const int kinds[5] = {Queen, Rook, Bishop, Knight, Pawn};
+    static const int stillAtLeast[5] = {0, -4, -3, -2, -1};
+    int minimum = 0;
+    for (int i = 0; i < 5; i++) {
+        if (minimum < stillAtLeast[i]) break;
+        for (Bitboard set = p.pieces[us][kinds[i]]; set;) {
+            int v = threatOnSquare(p, popLowest(set));
+            if (v < minimum) minimum = v;
+        }
+    }
+    return -minimum;
+}
+
+Bitboard enemyCampMask(const Position& p) {
+    int them = sideToMove(p) ^ 1;
+    Bitboard pawns = p.pieces[them][Pawn];
+    Bitboard span;
+    Bitboard home;
+    if (them == White) {
+        span = northOne(pawns) | pawnAttacksOf(White, pawns);
+        span |= span << 8;
+        span |= span << 16;
+        span |= span << 32;
+        home = 0x0000000000ffffffULL;
+    } else {
+        span = southOne(pawns) | pawnAttacksOf(Black, pawns);
+        span |= span >> 8;
+        span |= span >> 16;
+        span |= span >> 32;
+        home = 0xffffff0000000000ULL;
+    }
+    return home & ~span;
+}

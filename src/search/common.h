@@ -1,0 +1,106 @@
+// Rules every search routine shares: score scale, lines, the node poll, draw tests, extension carry, threats.
+#pragma once
+
+#include <cstdint>
+
+#include "board/attacks.h"
+#include "board/position.h"
+#include "movegen/picker.h"
+#include "search/history.h"
+
+// Score scale, in centipawns from the side to move's view.
+constexpr int MateScore = 32000;        // a side mated at ply p scores p - MateScore
+constexpr int NoScore = -32001;         // best score of a node before any move was searched
+constexpr int PruneFloor = -31900;      // below this best score no quiet-move pruning or reduction
+constexpr int MateThreshold = 31800;    // |score| above this is a mate score
+constexpr int FullWindow = 32001;       // widest window bound
+
+// Plies are bounded by the per-ply killer slots (256). Main-search nodes past MaxSearchPly hand over
+// to quiescence, and quiescence stands pat unconditionally past MaxQuiescePly, so no path runs away.
+constexpr int MaxPly = KillerPlies;
+constexpr int MaxSearchPly = 200;
+constexpr int MaxQuiescePly = 250;
+
+// A principal variation: moves up to the first 0; at most 63 moves, slot 63 is always 0.
+constexpr int PvSlots = 64;
+struct PvLine {
+    Move moves[PvSlots];
+};
+
+inline void clearLine(PvLine& line) { line.moves[0] = 0; }
+inline void setSingleMove(PvLine& line, Move m) {
+    line.moves[0] = m;
+    line.moves[1] = 0;
+}
+// line = m followed by the child's line, cut to 63 moves.
+inline void prependMove(PvLine& line, Move m, const PvLine& child) {
+    line.moves[0] = m;
+    int i = 0;
+    for (; i < PvSlots - 2 && child.moves[i]; i++) line.moves[i + 1] = child.moves[i];
+    line.moves[i + 1] = 0;
+    line.moves[PvSlots - 1] = 0;
+}
+
+// Counts every node entry of every search routine; the poll runs on each 256th.
+extern uint32_t pollCounter;
+
+// Node poll, run at the entry of every node after the stop test. Returns 1 when the node must end
+// (with 0): a stop, the node limit or the hard deadline, none of which applies while pondering.
+int pollNode();
+
+// Draw value for the side to move at this ply ("Drawscore" belongs to the engine, which moves at even
+// plies). Also the value of a repeating move for the side that makes it from this ply.
+int drawValue(int ply);
+
+// Drawn material at this node (bare kings, a lone minor, minor against minor, two knights), judged only
+// in light material away from the root and when neither this node nor its parent is in check.
+int drawnByMaterial(const Position& p, int ply);
+
+// Repetition or fifty-move draw of a freshly made child, walking its parents into the game history.
+int isRepetition(const Position& child);
+
+// Extension carry: adds the child's carried quarter ply to e (quarter plies), keeps the odd quarter in
+// the child and returns the half-plies to add to the depth.
+inline int applyExtension(Position& child, int e) {
+    int sum = child.extensionCarry + e;
+    child.extensionCarry = uint8_t(sum & 1);
+    return sum / 2;
+}
+
+// Number of legal moves of the side to move, counting stops at 3.
+int countReplies(const Position& p);
+
+// Material (0 or less) the side to move stands to lose on its square sq if the opponent starts capturing.
+int threatOnSquare(const Position& p, int sq);
+
+// Largest threat against the side to move's pieces (0..19); 15 at once for an opponent pawn on its
+// seventh rank when withSeventhRank is set.
+int threatMinimum(const Position& p, int withSeventhRank);
+
+// Squares of the opponent's three home ranks beyond the reach of every opponent pawn: a pawn of the side
+// to move that arrives there is a free passed pawn.
+Bitboard enemyCampMask(const Position& p);
+
+// Squares a knight's move away from the opponent's king: the only targets worth an under-promotion.
+inline Bitboard underPromotionTargets(const Position& p) {
+    return knightAttacks[kingSquare(p, sideToMove(p) ^ 1)];
+}
+
+// The frame each invocation of a search routine keeps for itself (a local, never a global array).
+struct SearchStack {
+    Position child;      // each move is made into it; nothing is unmade
+    MovePicker picker;
+    PvLine scratchLine;  // handed to children and probes
+    QuietList quiets;    // quiet moves made here, in order
+    Move hashMove;
+    int hashScore;
+    int best;
+    int movesSearched;
+    int replies;         // legal replies when in check (0..3), or 10 when not counted
+};
+
+// Margin tables, defined here and filled by the driver at every search start.
+extern int futilityMargin[24];    // 2 * d * d + 60
+extern double threatMargin[20];   // (int)(50 * i^0.3 + 0.5)
+void fillFutilityMargins();
+void fillThreatMargins();
