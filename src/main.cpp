@@ -1,0 +1,47 @@
+// Process entry: start-up in a fixed order, the switches, the log, then the chosen mode.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "board/attacks.h"
+#include "eval/evaluate.h"
+#include "search/ttable.h"
+#include "shell/entry.h"
+#include "shell/inputreader.h"
+#include "shell/log.h"
+#include "shell/options.h"
+#include "shell/uci.h"
+#include "shell/version.h"
+
+void openBook();  // TEMPORARY until the book lands
+
+int main(int argc, char** argv) {
+    srand(unsigned(time(nullptr)));
+    initBoard();
+    openBook();
+    initFileWindowMask();
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    setvbuf(stdin, nullptr, _IONBF, 0);
+    fflush(nullptr);
+
+    if (!readSwitches(argc, argv)) return -1;
+    openLogFile();
+
+    if (makeTestDataFlag || testFlag) {
+        fprintf(stderr, "Self-test not available in this build\n");
+        return 0;
+    }
+
+    initEvaluation();
+    fprintf(stderr, "Orvend version %s\n", versionText);
+    if (hashMegabytes != 0) ttAlloc(hashMegabytes);
+    startInputReader();
+    for (;;) {
+        uciStep();
+        // Once input has ended and every line read has been executed, nothing more can happen.
+        if (inputExhausted() && heldCommandCount() == 0) endProcess(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
