@@ -10,7 +10,7 @@
 #include "shell/limits.h"
 #include "shell/options.h"
 #include "shell/timeman.h"
-void uciStep();  // the command interpreter (shell)
+#include "shell/uci.h"
 
 uint32_t pollCounter = 0;
 int futilityMargin[24];
