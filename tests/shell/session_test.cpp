@@ -1,0 +1,240 @@
+// Whole-process sessions: switches, the UCI dialogue, input handling and the position command.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "shell/engineprocess.h"
+
+namespace {
+
+class Session : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (!canExecute(GetParam())) GTEST_SKIP() << "this machine cannot run " << GetParam();
+    }
+    void start(const std::vector<std::string>& args = {}) { ASSERT_TRUE(startEngine(engine, GetParam(), args)); }
+    // Sends the lines, closes input and returns every output line; the engine must end with status 0.
+    std::vector<std::string> runToEnd(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) sendLine(engine, line);
+        closeInput(engine);
+        EXPECT_EQ(waitForExit(engine), 0);
+        std::vector<std::string> out;
+        std::string line;
+        while (nextLine(engine, line, 0)) out.push_back(line);
+        return out;
+    }
+    std::string usage() const {
+        return "\nusage: " + GetParam() + " {options} \n\n  -log FILE      log file name\n"
+               "  -help          display this help message\n\n";
+    }
+    EngineProcess engine;
+};
+
+struct SwitchErrorCase {
+    std::vector<std::string> args;
+    const char* message;
+};
+
+TEST_P(Session, SwitchErrorsGiveMessageUsageAndStatus255) {
+    const SwitchErrorCase cases[] = {
+        {{"quiet"}, "Error in command line processing.  option expected at argument 1\n"},
+        {{"-quiet", "-pgn", "x"}, "Error in command line processing.  option expected at argument 3\n"},
+        {{"-cpu", "1", "stray"}, "Error in command line processing.  option expected at argument 3\n"},
+        {{"-help"}, "Error. option -help not found.\n"},
+        {{"-quiet", "-verbose"}, "Error. option -verbose not found.\n"},
+        {{"-log"}, "Error.  No argument.\n"},
+        {{"-quiet", "-cpu"}, "Error.  No argument.\n"},
+    };
+    for (const SwitchErrorCase& c : cases) {
+        EngineProcess e;
+        ASSERT_TRUE(startEngine(e, GetParam(), c.args));
+        EXPECT_EQ(waitForExit(e), 255) << c.message;
+        EXPECT_EQ(e.errors, std::string(c.message) + usage());
+        EXPECT_EQ(e.output, "");
+    }
+}
+
+TEST_P(Session, AcceptedSwitchesChangeNothing) {
+    start({"-quiet", "-PGN", "-Cpu", "0"});
+    EXPECT_EQ(runToEnd({"isready"}), std::vector<std::string>{"readyok"});
+}
+
+TEST_P(Session, StartsWithOnlyTheBannerAndAnswersUci) {
+    start();
+    std::vector<std::string> out = runToEnd({"uci", "isready"});
+    bool wide = GetParam().find("Orvend64") != std::string::npos;
+    ASSERT_GE(out.size(), 3u);
+    EXPECT_EQ(out[0], wide ? "id name Orvend64 2.03 DC" : "id name Orvend32 2.03 JA");
+    EXPECT_EQ(out[1], "id author Brannoch, Teodric");
+    std::vector<std::string> expectedOptions = {
+        "option name Ponder type check default true",
+        "option name Hash type spin default 64 min 0 max 4096",
+        "option name OwnBook type check default true",
+        "option name MultiPV type spin default 1 min 1 max 99",
+        "option name Book File type string default orvend.bin",
+        "option name use lmr type check default true",
+        "option name null move pruning type check default true",
+        "option name deterministic type check default false",
+        "option name Best Line type check default true",
+        "option name Red depth threshold type spin default 10 min 0 max 100",
+        "option name King Safety Aggressiveness type spin default 6 min 0 max 10",
+        "option name move overhead milliseconds type spin default 20 min 0 max 30000",
+        "option name Drawscore type spin default -5 min -50 max 50",
+        "uciok",
+        "readyok",
+    };
+    EXPECT_EQ(std::vector<std::string>(out.begin() + 2, out.end()), expectedOptions);
+    EXPECT_EQ(engine.errors, std::string("Orvend version ") + (wide ? "2.03 DC" : "2.03 JA") + "\n");
+}
+
+TEST_P(Session, ChangedOptionShowsInTheNextListing) {
+    start();
+    std::vector<std::string> out =
+        runToEnd({"setoption name Hash value 1", "setoption name Drawscore value 500", "uci"});
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0], "info string Hash table size is now 1 meg");
+    auto has = [&](const std::string& line) { return std::find(out.begin(), out.end(), line) != out.end(); };
+    EXPECT_TRUE(has("option name Hash type spin default 1 min 0 max 4096"));
+    EXPECT_TRUE(has("option name Drawscore type spin default 500 min -50 max 50"));
+}
+
+TEST_P(Session, QuitEndsAtOnceWithStatus0) {
+    start();
+    sendLine(engine, "isready");
+    sendLine(engine, "quit");
+    sendLine(engine, "isready");  // never executed
+    EXPECT_EQ(waitForExit(engine), 0);
+    EXPECT_EQ(engine.output, "readyok\n");
+}
+
+TEST_P(Session, UnknownAndWrongCaseCommandsAreIgnored) {
+    start();
+    EXPECT_EQ(runToEnd({"ucinewgame", "debug on", "register later", "GO depth 5", "Isready", "   ", "\t",
+                        "foo bar", "isready"}),
+              std::vector<std::string>{"readyok"});
+}
+
+TEST_P(Session, LogRecordsEveryCommandTwice) {
+    std::string logPath = temporaryPath("log");
+    start({"-LOG", logPath});
+    runToEnd({"isready", "nonsense here", "  "});
+    std::string log = readFile(logPath);
+    std::remove(logPath.c_str());
+    EXPECT_NE(log.find("uci -> isready\ncmd = isready\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("uci -> nonsense here\ncmd = nonsense\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("uci ->   \n"), std::string::npos) << log;
+}
+
+TEST_P(Session, OverlongLineArrivesInTwoPieces) {
+    start();
+    // 10,000 characters: the reader hands out the first 8190 as one line and the rest as another.
+    std::string first = "isready" + std::string(8190 - 7, ' ');
+    std::string second = "setoption name tail value 1";
+    second += std::string(10000 - first.size() - second.size(), ' ');
+    sendText(engine, first + second + "\n");
+    EXPECT_EQ(runToEnd({"isready"}), (std::vector<std::string>{"readyok", "info string tail not recognized", "readyok"}));
+}
+
+TEST_P(Session, BurstOfCommandsIsExecutedCompletelyInOrder) {
+    start();
+    // Far more lines than the ring holds, written at once: the reader has to wait for room.
+    std::string burst;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 300; i++) {
+        burst += "setoption name burst" + std::to_string(i) + " value 1\n";
+        expected.push_back("info string burst" + std::to_string(i) + " not recognized");
+    }
+    for (int i = 0; i < 200; i++) {
+        burst += "isready\n";
+        expected.push_back("readyok");
+    }
+    sendText(engine, burst);
+    EXPECT_EQ(runToEnd({}), expected);
+}
+
+TEST_P(Session, EndOfInputFinishesPendingWorkThenEnds) {
+    start();
+    std::vector<std::string> out = runToEnd({"position startpos moves e2e4", "go depth 1", "isready"});
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), "readyok");
+    bool answered = false;
+    for (const std::string& line : out) answered |= line.rfind("bestmove ", 0) == 0;
+    EXPECT_TRUE(answered);
+}
+
+TEST_P(Session, EndOfInputStopsSearchesWithoutAnEndOfTheirOwn) {
+    for (const char* go : {"go infinite", "go ponder wtime 1000 btime 1000"}) {
+        EngineProcess e;
+        ASSERT_TRUE(startEngine(e, GetParam()));
+        sendLine(e, "position startpos");
+        sendLine(e, go);
+        closeInput(e);
+        EXPECT_EQ(waitForExit(e), 0) << go;
+        EXPECT_NE(e.output.find("bestmove "), std::string::npos) << go;
+    }
+}
+
+TEST_P(Session, RefusedPositionIsNeverSearched) {
+    std::string logPath = temporaryPath("refused");
+    start({"-log", logPath});
+    std::vector<std::string> out = runToEnd({
+        "position fen 8/8/8/8/8/8/8/K7 w - - 0 1",   // no Black king
+        "go depth 3",
+        "position fen 4k3/8/8/8/4R3/8/8/4K3 w - - 0 1 moves",  // Black, not to move, is in check
+        "go ponder",
+        "position fen 4k3/8/8/8/8/8/8/4K3",  // no side to move
+        "go infinite",
+        "position",  // names nothing: ignored
+        "go depth 1",
+        "isready",
+    });
+    std::string log = readFile(logPath);
+    std::remove(logPath.c_str());
+    EXPECT_EQ(out, (std::vector<std::string>{"bestmove 0000", "bestmove 0000", "bestmove 0000", "bestmove 0000",
+                                             "readyok"}));
+    EXPECT_NE(log.find("position refused (each side needs exactly one king)"), std::string::npos) << log;
+    EXPECT_NE(log.find("position refused (the side not to move is in check)"), std::string::npos) << log;
+}
+
+TEST_P(Session, UnknownMoveWordEndsTheMoveList) {
+    std::string logPath = temporaryPath("moves");
+    start({"-log", logPath});
+    runToEnd({"position startpos moves e2e4 e7e5 e2e4 d7d5", "position startpos moves E2E4 e1e2 e8e7 e2e3"});
+    std::string log = readFile(logPath);
+    std::remove(logPath.c_str());
+    EXPECT_NE(log.find("position: e2e4 is no move of the position; the list stops there"), std::string::npos) << log;
+    EXPECT_EQ(log.find("position: d7d5"), std::string::npos) << log;
+}
+
+struct FatalCase {
+    const char* command;
+    const char* message;
+};
+
+TEST_P(Session, FatalPositionErrorsEndWithStatus1) {
+    const FatalCase cases[] = {
+        {"position start", "Error here!\n"},
+        {"position FEN 8/8/8/8/8/8/8/K6k w - -", "Error here!\n"},
+        {"position fen r3k2r/8/8/8/8/8/8/R3K2R x KQkq - 0 1", "Error in ctm for fen \"r3k2r/8/8/8/8/8/8/R3K2R x KQkq -\""},
+    };
+    for (const FatalCase& c : cases) {
+        EngineProcess e;
+        ASSERT_TRUE(startEngine(e, GetParam()));
+        sendLine(e, c.command);
+        sendLine(e, "isready");
+        EXPECT_EQ(waitForExit(e), 1) << c.command;
+        EXPECT_EQ(e.output, "") << c.command;
+        EXPECT_NE(e.errors.find(c.message), std::string::npos) << e.errors;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, Session, ::testing::ValuesIn(engineBuilds()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param.find("Orvend32") != std::string::npos ? std::string("Orvend32")
+                                                                                      : std::string("Orvend64");
+                         });
+
+}  // namespace
