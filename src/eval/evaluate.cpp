@@ -30,13 +30,13 @@ static int pieceCount(const Position& p, int c) {
 static int scaled(int v, double factor) { return int(double(v) * factor); }
 
 // Opposite-coloured bishops draw more often; with nothing else on the board, very often.
-static double bishopFactor(const Position& p, const EvalState& s, int v) {
-    if ((s.weight[White] & 7) != 4 || (s.weight[Black] & 7) != 4) return 1.0;
+static double bishopFactor(const Position& p, const int (&weight)[2], const PawnEntry& pawns, int v) {
+    if ((weight[White] & 7) != 4 || (weight[Black] & 7) != 4) return 1.0;
     Bitboard bishops = p.pieces[White][Bishop] | p.pieces[Black][Bishop];
     if (!(bishops & LightSquares) || !(bishops & ~LightSquares)) return 1.0;
-    if (s.weight[White] == 28 && s.weight[Black] == 28) {
+    if (weight[White] == 28 && weight[Black] == 28) {
         int leader = v < 0 ? Black : White;
-        int n = popCount(p.pieces[leader][Pawn]) - 2 + passedCount(s.pawns->passed[leader]);
+        int n = popCount(p.pieces[leader][Pawn]) - 2 + passedCount(pawns.passed[leader]);
         if (n < 0) n = 0;
         return 0.2 * sqrtTable[n];
     }
@@ -44,9 +44,9 @@ static double bishopFactor(const Position& p, const EvalState& s, int v) {
 }
 
 // Few pawns or none left make the advantage harder to convert; pure pawn endings the reverse.
-static int pawnScaling(const Position& p, const EvalState& s, int v) {
+static int pawnScaling(const Position& p, const int (&weight)[2], int v) {
     Bitboard pawns = p.pieces[White][Pawn] | p.pieces[Black][Pawn];
-    int whiteMaterial = s.weight[White] >> 3, blackMaterial = s.weight[Black] >> 3;
+    int whiteMaterial = weight[White] >> 3, blackMaterial = weight[Black] >> 3;
     if (pawns) {
         if (whiteMaterial == 0 && blackMaterial == 0) return scaled(v, 1.3);
         int n = popCount(p.pieces[v >= 0 ? White : Black][Pawn]);
@@ -54,6 +54,27 @@ static int pawnScaling(const Position& p, const EvalState& s, int v) {
     }
     int d = whiteMaterial > blackMaterial ? whiteMaterial - blackMaterial : blackMaterial - whiteMaterial;
     return scaled(v, d <= 2 ? 0.1 : d == 3 ? 0.2 : 0.4);
+}
+
+static int applyScaling(const Position& p, const int (&weight)[2], const PawnEntry& pawns, int v,
+                        double materialScale) {
+    double f = bishopFactor(p, weight, pawns, v);
+    v = scaled(v, f);
+    if (materialScale != 1.0) return scaled(v, materialScale);
+    if (f != 1.0) return v;
+    return pawnScaling(p, weight, v);
+}
+
+int scaleBlend(const Position& p, const PawnEntry& pawns, int v, double materialScale) {
+    const int weight[2] = {pieceWeight(p, White), pieceWeight(p, Black)};
+    return applyScaling(p, weight, pawns, v, materialScale);
+}
+
+int finishScore(int v, int ph, int side) {
+    // Both divisions round half away from zero.
+    int tenths = v >= 0 ? (v + 48) / 96 : -((48 - v) / 96);
+    int r = side == White ? tempoBonus[ph] + tenths : tempoBonus[ph] - tenths;
+    return r >= 0 ? (r + 5) / 10 : -((5 - r) / 10);
 }
 
 int evaluate(const Position& p) {
@@ -102,17 +123,8 @@ int evaluate(const Position& p) {
     int ph = p.phase < 0 ? 0 : p.phase > MaxPhase ? MaxPhase : p.phase;
     int v = (MaxPhase - ph) * pairEndgame(total) + ph * pairOpening(total) + MaxPhase * bonus;
 
-    double f = bishopFactor(p, s, v);
-    v = scaled(v, f);
-    if (materialScale != 1.0)
-        v = scaled(v, materialScale);
-    else if (f == 1.0)
-        v = pawnScaling(p, s, v);
-
-    int cp = v >= 0 ? (v + 48) / 96 : -((48 - v) / 96);
-    int r = side == White ? tempoBonus[ph] + cp : tempoBonus[ph] - cp;
-    int result = r >= 0 ? (r + 5) / 10 : -((5 - r) / 10);
-
+    v = applyScaling(p, s.weight, pawns, v, materialScale);
+    int result = finishScore(v, ph, side);
     cached.key = p.key;
     cached.score = result;
     return result;

@@ -40,6 +40,14 @@ struct EvalState {
 // Static value in centipawns from the side to move's view.
 int evaluate(const Position& p);
 
+// Applies the drawish-material scaling to a blended value v (millipawns times 96, White's view):
+// opposite-coloured bishops, the material table's factor when it is not 1.0, else the pawn rules.
+int scaleBlend(const Position& p, const PawnEntry& pawns, int v, double materialScale);
+
+// Blended value v (millipawns times 96, White's view) to the result: rounded to tenths of a
+// centipawn, tempo of the clamped phase ph added for the side to move, rounded to centipawns.
+int finishScore(int v, int ph, int side);
+
 // Rebuilds every evaluation table from the options, empties the pawn table and clears the
 // transposition table. The evaluation cache keeps its entries.
 void initEvaluation();

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cmath>
 
-#include "board/types.h"
+#include "board/position.h"
+#include "search/driver.h"
+#include "shell/gamecommands.h"
 #include "shell/log.h"
 #include "shell/options.h"
 
@@ -112,5 +114,7 @@ TimeBudget allocateTime(const SearchLimits& limits, int side) {
 }
 
 void startSearch(const SearchLimits& limits) {
-    (void)limits;  // wired to the game history once the position commands exist
+    Position* root = &gameHistory[gamePly];
+    TimeBudget budget = allocateTime(limits, sideToMove(*root));
+    think(root, budget.seconds, budget.maxDepth, limits.searchMoves);
 }
