@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds Orvend and runs every test: a Release build with all tests (long ones included), then a
+# build with address and undefined-behaviour sanitizers that runs all but the long tests.
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+# Tools and libraries the build needs; installed only when missing.
+packages=(cmake g++ g++-multilib libgtest-dev libbenchmark-dev)
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -q
+        apt-get install -y -q --no-install-recommends "${missing[@]}"
+    else
+        echo "Missing packages (install them as root): ${missing[*]}" >&2
+    fi
+fi
+
+echo "== Release build and all tests"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs")
+
+echo "== Sanitizer build and the tests not labelled slow"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DORVEND_SANITIZE=ON -DORVEND_BUILD32=OFF -DORVEND_BENCH=OFF
+cmake --build build-asan -j "$jobs"
+(cd build-asan && ctest --output-on-failure -j "$jobs" -LE slow)
+
+echo "== All tests passed"
