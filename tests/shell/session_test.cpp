@@ -177,6 +177,17 @@ TEST_P(Session, EndOfInputStopsSearchesWithoutAnEndOfTheirOwn) {
     }
 }
 
+// The bestmove lines of an output.
+std::vector<std::string> bestMoves(const std::vector<std::string>& out) {
+    std::vector<std::string> found;
+    for (const std::string& line : out)
+        if (line.rfind("bestmove ", 0) == 0) found.push_back(line);
+    return found;
+}
+
+// The rank digit of a bestmove line's from-square.
+char fromRank(const std::string& bestMoveLine) { return bestMoveLine.size() > 10 ? bestMoveLine[10] : '?'; }
+
 TEST_P(Session, RefusedPositionIsNeverSearched) {
     std::string logPath = temporaryPath("refused");
     start({"-log", logPath});
@@ -190,11 +201,16 @@ TEST_P(Session, RefusedPositionIsNeverSearched) {
         "position",  // names nothing: ignored
         "go depth 1",
         "isready",
+        "position fen 4k3/8/8/8/8/8/8/4K3 b - -",
+        "go depth 1",
     });
     std::string log = readFile(logPath);
     std::remove(logPath.c_str());
-    EXPECT_EQ(out, (std::vector<std::string>{"bestmove 0000", "bestmove 0000", "bestmove 0000", "bestmove 0000",
-                                             "readyok"}));
+    std::vector<std::string> answers = bestMoves(out);
+    ASSERT_EQ(answers.size(), 5u);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(answers[size_t(i)], "bestmove 0000");
+    EXPECT_EQ(fromRank(answers[4]), '8') << answers[4];
+    EXPECT_EQ(std::count(out.begin(), out.end(), "readyok"), 1);
     EXPECT_NE(log.find("position refused (each side needs exactly one king)"), std::string::npos) << log;
     EXPECT_NE(log.find("position refused (the side not to move is in check)"), std::string::npos) << log;
 }
@@ -202,11 +218,45 @@ TEST_P(Session, RefusedPositionIsNeverSearched) {
 TEST_P(Session, UnknownMoveWordEndsTheMoveList) {
     std::string logPath = temporaryPath("moves");
     start({"-log", logPath});
-    runToEnd({"position startpos moves e2e4 e7e5 e2e4 d7d5", "position startpos moves E2E4 e1e2 e8e7 e2e3"});
+    // Had g1f3 been played after the unknown word, Black would be to move.
+    std::vector<std::string> out = runToEnd({"position startpos moves E2E4 e7e5 zz99 g1f3", "go depth 2"});
     std::string log = readFile(logPath);
     std::remove(logPath.c_str());
-    EXPECT_NE(log.find("position: e2e4 is no move of the position; the list stops there"), std::string::npos) << log;
-    EXPECT_EQ(log.find("position: d7d5"), std::string::npos) << log;
+    std::vector<std::string> answers = bestMoves(out);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(fromRank(answers[0]) == '1' || fromRank(answers[0]) == '2') << answers[0];
+    EXPECT_NE(log.find("position: zz99 is no move of the position; the list stops there"), std::string::npos) << log;
+}
+
+TEST_P(Session, CommandsDuringASearchWaitForItsEnd) {
+    start();
+    for (const char* line : {"position startpos", "go infinite", "position startpos moves e2e4",
+                             "setoption name Hash value 1", "go depth 1", "isready"})
+        sendLine(engine, line);
+    std::vector<std::string> before;
+    ASSERT_TRUE(waitForPrefix(engine, "readyok", &before));
+    EXPECT_TRUE(bestMoves(before).empty());  // "isready" was served by the running search
+    sendLine(engine, "stop");
+    std::vector<std::string> out = runToEnd({});
+    std::vector<std::string> answers = bestMoves(out);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(fromRank(answers[0]) == '1' || fromRank(answers[0]) == '2') << answers[0];
+    EXPECT_TRUE(fromRank(answers[1]) == '7' || fromRank(answers[1]) == '8') << answers[1];
+    // The held lines ran after the first bestmove, in the order they came.
+    auto first = std::find(out.begin(), out.end(), answers[0]);
+    auto hash = std::find(out.begin(), out.end(), "info string Hash table size is now 1 meg");
+    auto second = std::find(out.begin(), out.end(), answers[1]);
+    EXPECT_TRUE(first < hash && hash < second);
+}
+
+TEST_P(Session, QuitEndsARunningSearch) {
+    start();
+    sendLine(engine, "position startpos");
+    sendLine(engine, "go infinite");
+    ASSERT_TRUE(waitForPrefix(engine, "info depth 2"));
+    sendLine(engine, "quit");
+    EXPECT_EQ(waitForExit(engine), 0);
+    EXPECT_EQ(engine.output.find("bestmove"), std::string::npos);
 }
 
 struct FatalCase {
