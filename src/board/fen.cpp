@@ -90,6 +90,7 @@ bool parseFen(Position& out, const char* text) {
 
     const char* s = buffer;
     int i = 0;
+    bool pieceBeyondBoard = false;
     for (; *s && *s != ' '; ++s) {
         char ch = *s;
         if (ch >= '0' && ch <= '9') {
@@ -99,7 +100,10 @@ bool parseFen(Position& out, const char* text) {
         } else {
             int colour = White;
             int type = pieceOfLetter(ch, colour);
-            if (type && i < 64) out.pieces[colour][type] |= bit(i ^ 56);  // text beyond the board is ignored
+            if (type && i < 64)
+                out.pieces[colour][type] |= bit(i ^ 56);
+            else if (type)
+                pieceBeyondBoard = true;  // never written: the board has no such square
             ++i;
         }
     }
@@ -140,7 +144,7 @@ bool parseFen(Position& out, const char* text) {
     while (*s == ' ') ++s;
     if (*s && *s != '-') readEnPassant(out, s);
 
-    if (!oneKingEach) return false;
+    if (!oneKingEach || pieceBeyondBoard) return false;
     if ((out.pieces[White][Pawn] | out.pieces[Black][Pawn]) & BackRanks) return false;
     if (!materialReachable(out, White) || !materialReachable(out, Black)) return false;
     if (kingAttacked(out, side0 ^ 1)) return false;

@@ -44,7 +44,10 @@ int makeMove(const Position& parent, Position& child, Move m) {
     const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
     const Bitboard fromBit = bit(from), toBit = bit(to);
     const int t = pieceOn(parent, s, fromBit);
-    if (t == NoPiece) {
+    // Castling rights come from the FEN's word alone; without the king and rook in place the rook
+    // jump would conjure pieces out of nothing, so such a castle is refused like any illegal move.
+    const int rookFrom = (to & 60) | ((to & 4) >> 1) | ((to & 4) >> 2);
+    if (t == NoPiece || (kind == Castle && (t != King || !(parent.pieces[s][Rook] & bit(rookFrom))))) {
         char text[6];
         moveToText(m, text);
         logPrintf("\n ILLEGAL MOVE IN SEARCH\n  move in question: %s", text);
@@ -65,7 +68,6 @@ int makeMove(const Position& parent, Position& child, Move m) {
 
     if (kind == Castle) {
         const int rookTo = (from + to) / 2;
-        const int rookFrom = (to & 60) | ((to & 4) >> 1) | ((to & 4) >> 2);
         const Bitboard rookBits = bit(rookFrom) | bit(rookTo);
         child.key ^= pieceKeys[s][Rook][rookTo] ^ pieceKeys[s][Rook][rookFrom];
         child.psqt =
