@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-TranspositionTable transpositionTable = {0, 0, 0, nullptr, nullptr};
+TranspositionTable transpositionTable = {0, 0, 0, nullptr, nullptr, 0};
 
 uint64_t ttBucketCountFor(int megabytes) {
     if (megabytes <= 0) return 0;
@@ -23,7 +23,7 @@ static void tableTooBig() {
 
 void ttRelease() {
     std::free(transpositionTable.block);
-    transpositionTable = {0, 0, 0, nullptr, nullptr};
+    transpositionTable = {0, 0, 0, nullptr, nullptr, 0};
 }
 
 void ttAlloc(int megabytes) {
@@ -33,7 +33,8 @@ void ttAlloc(int megabytes) {
     // Sizes are worked out in 64 bits so that a 32-bit build refuses rather than wraps.
     uint64_t bytes = count * sizeof(TTBucket) + 63;
     if (bytes > uint64_t(SIZE_MAX)) tableTooBig();
-    void* block = std::malloc(size_t(bytes));
+    // Fresh zeroed pages cost nothing until the search touches them, so a big table is ready at once.
+    void* block = std::calloc(size_t(bytes), 1);
     if (!block) tableTooBig();
     uintptr_t aligned = (uintptr_t(block) + 63) & ~uintptr_t(63);
     transpositionTable.block = block;
@@ -41,12 +42,16 @@ void ttAlloc(int megabytes) {
     transpositionTable.bucketCount = count;
     transpositionTable.mask = count - 1;
     transpositionTable.generation = 0;
-    std::memset(transpositionTable.buckets, 0, size_t(count * sizeof(TTBucket)));
+    transpositionTable.written = 0;
 }
 
 void ttClear() {
     if (!transpositionTable.buckets) return;
-    std::memset(transpositionTable.buckets, 0, size_t(transpositionTable.bucketCount * sizeof(TTBucket)));
+    // A table nothing was stored in is still zero; skipping it keeps option changes and a new
+    // Hash size from touching every page of a large table.
+    if (transpositionTable.written)
+        std::memset(transpositionTable.buckets, 0, size_t(transpositionTable.bucketCount * sizeof(TTBucket)));
+    transpositionTable.written = 0;
     transpositionTable.generation = 0;
 }
 
@@ -58,6 +63,7 @@ void ttNewSearch() {
 void ttStore(uint64_t key, int depth, int score, int bound, uint32_t move) {
     if (!transpositionTable.buckets) return;
     if (score > TTStoreLimit || score < -TTStoreLimit) return;
+    transpositionTable.written = 1;
     TTEntry* slots = transpositionTable.buckets[key & transpositionTable.mask].slots;
     const uint8_t gen = uint8_t(transpositionTable.generation);
 

@@ -26,6 +26,7 @@ struct TranspositionTable {
     uint32_t generation;   // 0..255
     TTBucket* buckets;     // null while the table is switched off
     void* block;           // the allocation behind buckets
+    uint32_t written;      // non-zero once anything was stored since the last zeroing
 };
 
 extern TranspositionTable transpositionTable;
