@@ -110,10 +110,10 @@ bool parseFen(Position& out, const char* text) {
     for (int c = 0; c < 2; ++c)
         for (int t = Pawn; t <= King; ++t) out.pieces[c][0] |= out.pieces[c][t];
 
-    char side = *s == ' ' ? s[1] : '\0';
-    if (side == 'w') {
+    char sideLetter = *s == ' ' ? s[1] : '\0';
+    if (sideLetter == 'w') {
         out.plyCount = 0;
-    } else if (side == 'b') {
+    } else if (sideLetter == 'b') {
         out.plyCount = 1;
     } else {
         std::fprintf(stderr, "Error in ctm for fen \"%s\"", buffer);
@@ -133,9 +133,9 @@ bool parseFen(Position& out, const char* text) {
         }
     }
 
-    int side0 = sideToMove(out);
+    const int side = sideToMove(out);
     bool oneKingEach = popCount(out.pieces[White][King]) == 1 && popCount(out.pieces[Black][King]) == 1;
-    out.inCheck = oneKingEach ? uint32_t(sideInCheck(out, side0)) : 0;
+    out.inCheck = oneKingEach ? uint32_t(sideInCheck(out, side)) : 0;
 
     out.key = computeKey(out);
     out.pawnKey = computePawnKey(out);
@@ -147,7 +147,7 @@ bool parseFen(Position& out, const char* text) {
     if (!oneKingEach || pieceBeyondBoard) return false;
     if ((out.pieces[White][Pawn] | out.pieces[Black][Pawn]) & BackRanks) return false;
     if (!materialReachable(out, White) || !materialReachable(out, Black)) return false;
-    if (kingAttacked(out, side0 ^ 1)) return false;
+    if (kingAttacked(out, side ^ 1)) return false;
     return true;
 }
 

@@ -7,8 +7,9 @@ extern const char* const StartFen;
 extern char bestMoveText[6];
 
 // Sets every field of out from a FEN. Returns true when the position can be searched safely
-// (exactly one king per colour, no pawn on a back rank, the side not to move not in check);
-// a false result leaves a well-formed record that must not be searched.
+// (exactly one king per colour, no piece placed beyond the board, no pawn on a back rank, no more
+// pieces than promotions can give, the side not to move not in check); a false result leaves a
+// well-formed record that must not be searched.
 bool parseFen(Position& out, const char* text);
 
 void moveToText(Move m, char out[6]);
