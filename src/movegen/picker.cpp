@@ -1,6 +1,88 @@
 // Staged move picker: lazy generation, ordering keys and the stable sort.
 #include "movegen/picker.h"
 
+#include "movegen/evasions.h"
+#include "movegen/generate.h"
+#include "movegen/see.h"
+#include "search/history.h"
+
+namespace {
+
+constexpr int StageColumns = 8;
+
+// Stages run by each kind, in order; kind 1 is not used and ends at once.
+constexpr int8_t stageTable[5][StageColumns] = {
+    {StageHash, StageCaptures, StageKiller1, StageKiller2, StageQuiets, StageDeferred, StageEnd, 0},
+    {StageEnd, 0, 0, 0, 0, 0, 0, 0},
+    {StageHash, StageCaptures, StageQuietChecks, StageEnd, 0, 0, 0, 0},
+    {StageHash, StageCaptures, StageEnd, 0, 0, 0, 0, 0},
+    {StageHash, StageEvasions, StageDeferred, StageEnd, 0, 0, 0, 0},
+};
+
+inline int typeOn(const Position& p, int c, int sq) {
+    const Bitboard b = bit(sq);
+    for (int t = King; t >= Pawn; t--)
+        if (p.pieces[c][t] & b) return t;
+    return NoPiece;
+}
+
+int moveKey(const MovePicker& picker, int stage, Move m) {
+    const Position& p = *picker.position;
+    const int s = sideToMove(p);
+    const int kind = moveKind(m);
+    const int to = moveTo(m);
+    switch (stage) {
+    case StageCaptures:
+        if (m == (picker.hashMove & 0xffff)) return 30000;
+        if (kind == EnPassant) return 14;
+        if (kind >= PromoQueen) return 64 * typeOn(p, s ^ 1, to) - 2;
+        return 32 * typeOn(p, s ^ 1, to) - 2 * typeOn(p, s, moveFrom(m));
+    case StageQuiets:
+        return int(historyRatio(historyTable, s, typeOn(p, s, moveFrom(m)), to));
+    case StageEvasions: {
+        if (kind >= PromoQueen) return 31000;
+        if (kind == EnPassant) return 30000;
+        const int attacker = typeOn(p, s, moveFrom(m));
+        const int victim = typeOn(p, s ^ 1, to);
+        if (victim) return 30000 + 16 * victim - 2 * attacker;
+        return int(historyRatio(historyTable, s, attacker, to) / 2);
+    }
+    case StageQuietChecks:
+        return typeOn(p, s, moveFrom(m)) == Knight ? 99 : 0;
+    default:
+        return 0;
+    }
+}
+
+inline int entryKey(Move e) { return int16_t(uint16_t(e >> 16)); }
+
+// Keys every generated move and sorts highest first; equal keys keep the generation order.
+void keyAndSort(MovePicker& picker) {
+    Move* list = picker.moves;
+    for (int i = 0; i < picker.count; i++) {
+        const Move m = list[i] & 0xffff;
+        list[i] = (Move(uint16_t(int16_t(moveKey(picker, picker.stage, m)))) << 16) | m;
+    }
+    for (int i = 1; i < picker.count; i++) {
+        const Move e = list[i];
+        const int key = entryKey(e);
+        int j = i;
+        while (j > 0 && entryKey(list[j - 1]) < key) {
+            list[j] = list[j - 1];
+            j--;
+        }
+        list[j] = e;
+    }
+}
+
+inline bool alreadyTried(const MovePicker& picker, Move m) {
+    for (int i = 0; i < picker.triedCount; i++)
+        if (picker.tried[i] == m) return true;
+    return false;
+}
+
+}  // namespace
+
 void initPicker(MovePicker& picker, const Position& p, int kind, Move hashMove, Move killer1, Move killer2) {
     picker.position = &p;
     picker.kind = kind;
@@ -12,4 +94,72 @@ void initPicker(MovePicker& picker, const Position& p, int kind, Move hashMove, 
     picker.deferredCount = picker.triedCount = 0;
 }
 
-Move nextMove(MovePicker&) { return 0; }
+Move nextMove(MovePicker& picker) {
+    const Position& p = *picker.position;
+    for (;;) {
+        while (picker.next < picker.count) {
+            const Move m = picker.list[picker.next++] & 0xffff;
+            if (alreadyTried(picker, m)) continue;
+            const int stage = picker.stage;
+            if (stage != StageCaptures && stage != StageEvasions && stage != StageQuietChecks) return m;
+            if (moveKind(m) > DoublePush) return m;
+            if (see(p, m, 0) >= 0) return m;
+            // Losing: handed out last by the deferred stage, or never where the kind has none.
+            if (picker.deferredCount < PickerListSize) picker.deferred[picker.deferredCount++] = m;
+        }
+
+        const bool knownKind = picker.kind >= 0 && picker.kind <= PickEvasions;
+        picker.stage = (knownKind && picker.stageIndex < StageColumns) ? stageTable[picker.kind][picker.stageIndex]
+                                                                        : int(StageEnd);
+        picker.stageIndex++;
+        picker.count = picker.next = 0;
+        picker.list = picker.moves;
+
+        switch (picker.stage) {
+        case StageHash:
+        case StageKiller1:
+        case StageKiller2: {
+            Move& field = picker.stage == StageHash      ? picker.hashMove
+                          : picker.stage == StageKiller1 ? picker.killer1
+                                                         : picker.killer2;
+            const Move m = field;
+            if (!m) break;
+            // An en-passant capture is never played from memory; it comes from the captures.
+            if (moveKind(m) == EnPassant) {
+                field = 0;
+                break;
+            }
+            if (isPseudoLegal(p, m)) {
+                if (picker.triedCount < 4) picker.tried[picker.triedCount++] = m & 0xffff;
+                return m & 0xffff;
+            }
+            break;
+        }
+        case StageCaptures:
+            picker.count = generateCaptures(p, picker.moves);
+            keyAndSort(picker);
+            break;
+        case StageQuiets:
+            picker.count = generateQuiets(p, picker.moves);
+            keyAndSort(picker);
+            break;
+        case StageEvasions:
+            picker.count = generateEvasions(p, picker.moves);
+            keyAndSort(picker);
+            break;
+        case StageQuietChecks:
+            picker.count = generateQuietChecks(p, picker.moves);
+            keyAndSort(picker);
+            break;
+        case StageDeferred:
+            picker.list = picker.deferred;
+            picker.count = picker.deferredCount;
+            break;
+        case StageEnd:
+            picker.stageIndex--;  // stay at the end if called again
+            return 0;
+        default:
+            break;
+        }
+    }
+}
