@@ -116,6 +116,9 @@ int threatOnSquare(const Position& p, int sq) {
         attackers[c][Rook] = rookLines[sq] & p.pieces[c][Rook];
         attackers[c][Queen] = queenLines[sq] & p.pieces[c][Queen];
         attackers[c][King] = kingAttacks[sq] & p.pieces[c][King];
+        attackers[c][Queen] &= ~bit(sq);  // the line tables hold the square itself
+        attackers[c][Rook] &= ~bit(sq);
+        attackers[c][Bishop] &= ~bit(sq);
     }
     Bitboard occupancy = occupiedSquares(p) & ~bit(sq);
 

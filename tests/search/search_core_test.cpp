@@ -1,0 +1,352 @@
+// Quiescence, zero-window and PV search with the shared rules: mates, draws, stops, polls and bounds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/queries.h"
+#include "eval/evaluate.h"
+#include "search/common.h"
+#include "search/driver.h"
+#include "search/history.h"
+#include "search/pvsearch.h"
+#include "search/quiesce.h"
+#include "search/reductions.h"
+#include "search/ttable.h"
+#include "search/zerowindow.h"
+#include "shell/limits.h"
+#include "shell/options.h"
+
+namespace {
+
+class SearchCore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initEvaluation();
+        initSearchTables();
+        fillFutilityMargins();
+        fillThreatMargins();
+        if (!transpositionTable.buckets) ttAlloc(1);
+        ttClear();
+        clearKillers(killerTable);
+        clearHistory(historyTable);
+        stopSearch = 0;
+        firstIteration = 1;
+        pondering = 0;
+        nodeLimit = ~0ULL;
+        hardDeadline = 1e30;
+        pollCounter = 0;
+        drawScore = -5;
+    }
+    void TearDown() override {
+        stopSearch = 0;
+        firstIteration = 1;
+        pondering = 0;
+        nodeLimit = ~0ULL;
+        drawScore = -5;
+    }
+};
+
+Position rootOf(const char* fen) {
+    Position p;
+    EXPECT_TRUE(parseFen(p, fen)) << fen;
+    refreshIncremental(p);
+    return p;
+}
+
+// Makes m into child as the search does, with the child's check flag set.
+void play(const Position& parent, Position& child, Move m) {
+    ASSERT_EQ(makeMove(parent, child, m), 1);
+    child.inCheck = uint32_t(kingAttacked(child, sideToMove(child)));
+}
+
+int lineLength(const PvLine& line) {
+    int n = 0;
+    while (n < PvSlots && line.moves[n]) n++;
+    return n;
+}
+
+const char* const BackRankMate = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";  // Ra8#
+const char* const AlreadyMated = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";
+const char* const Stalemated = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+const char* const RookLadder = "7k/8/8/8/8/8/R7/1R4K1 w - - 0 1";  // mate in two, none in one
+
+TEST_F(SearchCore, MateInOneAndTwoScoreByDistanceFromTheRoot) {
+    Position p = rootOf(BackRankMate);
+    PvLine line;
+    EXPECT_EQ(pvSearch(p, -FullWindow, FullWindow, 2, 0, line), MateScore - 1);
+    EXPECT_EQ(line.moves[0], makeMoveCode(0, 56));
+    // Fail-soft scout: mate in one proves 31999 and refutes 32000 with the exact value, also at the
+    // shallow depths where static cuts would otherwise answer.
+    for (int depth : {2, 4, 6}) {
+        ttClear();
+        EXPECT_GE(zeroWindowSearch(p, MateScore - 1, depth, 0, line, 0, 0), MateScore - 1) << depth;
+        EXPECT_EQ(line.moves[0], makeMoveCode(0, 56));
+        ttClear();
+        EXPECT_EQ(zeroWindowSearch(p, MateScore, depth, 0, line, 0, 0), MateScore - 1) << depth;
+    }
+
+    Position ladder = rootOf(RookLadder);
+    int v = 0;
+    for (int d = 1; d <= 4; d++) v = pvSearch(ladder, -FullWindow, FullWindow, 2 * d, 0, line);
+    EXPECT_EQ(v, MateScore - 3);
+    EXPECT_GE(lineLength(line), 3);
+    ttClear();
+    // Deep enough that the root is no futile node (which tries only captures and checks).
+    EXPECT_GE(zeroWindowSearch(ladder, MateScore - 3, 12, 0, line, 0, 0), MateScore - 3);
+}
+
+TEST_F(SearchCore, MatedAndStalematedNodes) {
+    Position mated = rootOf(AlreadyMated);
+    Position stale = rootOf(Stalemated);
+    PvLine line;
+    struct Case { int ply; int drawScoreOption; };
+    for (Case c : {Case{0, -5}, Case{5, -5}, Case{3, 40}}) {
+        drawScore = c.drawScoreOption;
+        ttClear();
+        EXPECT_EQ(pvSearch(mated, -FullWindow, FullWindow, 4, c.ply, line), c.ply - MateScore);
+        EXPECT_EQ(zeroWindowSearch(mated, 0, 4, c.ply, line, 0, 0), c.ply - MateScore);
+        EXPECT_EQ(quiesce(mated, -FullWindow, FullWindow, 0, c.ply, line), c.ply - MateScore);
+        // Stalemate is worth 0 whatever the draw score.
+        EXPECT_EQ(pvSearch(stale, -FullWindow, FullWindow, 4, c.ply, line), 0);
+        EXPECT_EQ(lineLength(line), 0);
+        EXPECT_EQ(zeroWindowSearch(stale, 1, 4, c.ply, line, 0, 0), 0);
+    }
+    // Quiescence never calls a quiet position stalemate: it stands pat.
+    ttClear();
+    EXPECT_EQ(quiesce(stale, -FullWindow, FullWindow, 0, 0, line), evaluate(stale));
+
+    // The table keeps the mate as a distance from the node that was mated.
+    ttClear();
+    EXPECT_EQ(quiesce(mated, -1, 0, 0, 5, line), 5 - MateScore);
+    const TTEntry* entry = ttLookup(mated.key);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->score, -MateScore);
+}
+
+TEST_F(SearchCore, QuiescenceResolvesCapturesAndNearHorizonChecks) {
+    PvLine line;
+    // A queen hangs to a pawn: taken.
+    Position hanging = rootOf("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    int v = quiesce(hanging, -FullWindow, FullWindow, 0, 0, line);
+    EXPECT_EQ(line.moves[0], makeMoveCode(28, 35));
+    EXPECT_GT(v, evaluate(hanging) + 300);
+    EXPECT_GT(v, 0);
+
+    // A pawn defended by a pawn is poison for the queen: stand pat.
+    Position poisoned = rootOf("4k3/8/3p4/4p3/8/8/8/4QK2 w - - 0 1");
+    v = quiesce(poisoned, -FullWindow, FullWindow, 0, 0, line);
+    EXPECT_NE(line.moves[0], makeMoveCode(4, 36));
+    EXPECT_LT(v, evaluate(poisoned) + 100);
+
+    // A quiet mating check is tried at the first quiescence ply but not deep down.
+    Position backRank = rootOf(BackRankMate);
+    EXPECT_EQ(quiesce(backRank, -FullWindow, FullWindow, 0, 0, line), MateScore - 1);
+    EXPECT_EQ(quiesce(backRank, -FullWindow, FullWindow, -4, 0, line), evaluate(backRank));
+    EXPECT_EQ(lineLength(line), 0);
+}
+
+TEST_F(SearchCore, RepetitionWalkFollowsParentsIntoTheGameHistory) {
+    // After a pawn move, the fourth knight move returns to the position the pawn move made.
+    Position h[6];
+    h[0] = rootOf("4k1n1/8/8/8/8/8/4P3/4K1N1 w - - 0 1");
+    play(h[0], h[1], makeMoveCode(12, 28, DoublePush));
+    play(h[1], h[2], makeMoveCode(62, 45));
+    play(h[2], h[3], makeMoveCode(6, 21));
+    play(h[3], h[4], makeMoveCode(45, 62));
+    play(h[4], h[5], makeMoveCode(21, 6));
+    EXPECT_EQ(isRepetition(h[3]), 0);
+    EXPECT_EQ(isRepetition(h[4]), 0);
+    EXPECT_EQ(isRepetition(h[5]), 1);
+
+    // A null move on the path hides everything before it.
+    Position n[6];
+    n[0] = rootOf("4k1n1/8/8/8/8/8/8/4K1N1 w - - 0 1");
+    play(n[0], n[1], makeMoveCode(6, 21));
+    play(n[1], n[2], 0);
+    play(n[2], n[3], makeMoveCode(21, 6));
+    play(n[3], n[4], 0);
+    play(n[4], n[5], makeMoveCode(6, 21));
+    ASSERT_EQ(n[4].key, n[0].key);
+    ASSERT_EQ(n[5].key, n[1].key);
+    EXPECT_EQ(isRepetition(n[4]), 0);
+    EXPECT_EQ(isRepetition(n[5]), 0);
+}
+
+TEST_F(SearchCore, FiftyMoveWalkCountsReversibleHalfMoves) {
+    // A synthetic chain with distinct keys: only the length of the reversible run matters.
+    static Position chain[160];
+    struct Case { int length; int pawnMoveAt; int draw; };
+    const Case cases[] = {{100, -1, 0}, {101, -1, 1}, {150, -1, 1}, {150, 60, 0}, {150, 49, 1}};
+    for (const Case& c : cases) {
+        std::memset(chain, 0, sizeof chain);
+        for (int i = 1; i <= c.length; i++) {
+            chain[i].parent = &chain[i - 1];
+            chain[i].key = 1000 + uint64_t(i);
+            chain[i].lastMove = makeMoveCode(6, 21);
+            chain[i].movedPiece = i == c.pawnMoveAt ? Pawn : Knight;
+        }
+        EXPECT_EQ(isRepetition(chain[c.length]), c.draw) << c.length << " " << c.pawnMoveAt;
+    }
+}
+
+TEST_F(SearchCore, RepeatingMoveTakesTheDrawScoreByPly) {
+    // White is a queen up; Black, to move, can repeat the game's first position.
+    Position h[4];
+    h[0] = rootOf("1n2k3/8/8/8/8/8/8/QN2K3 w - - 0 1");
+    play(h[0], h[1], makeMoveCode(1, 18));
+    play(h[1], h[2], makeMoveCode(57, 42));
+    play(h[2], h[3], makeMoveCode(18, 1));
+    PvLine line;
+    for (int ply : {0, 1}) {
+        ttClear();
+        int v = pvSearch(h[3], -FullWindow, FullWindow, 4, ply, line);
+        EXPECT_EQ(v, ply == 0 ? drawScore : -drawScore) << ply;
+        EXPECT_EQ(line.moves[0], makeMoveCode(42, 57));
+    }
+}
+
+TEST_F(SearchCore, DrawnMaterialAwayFromTheRoot) {
+    struct Case { const char* fen; int ply; int drawn; };
+    const Case cases[] = {
+        {"8/8/8/4k3/8/8/8/4KN2 w - - 0 1", 3, 1},       // knight against bare king
+        {"8/8/8/4k3/8/8/8/4KN2 w - - 0 1", 2, 0},       // too close to the root
+        {"8/8/8/4k3/8/8/8/2N1KN2 w - - 0 1", 4, 1},     // two knights
+        {"8/8/4n3/4k3/8/8/8/4KB2 w - - 0 1", 5, 1},     // bishop against knight
+        {"8/8/8/4k3/8/8/4P3/4KN2 w - - 0 1", 3, 0},     // a pawn can still win
+        {"8/8/8/4k3/8/8/8/3BKN2 w - - 0 1", 3, 0},      // bishop and knight mate
+        {"8/8/8/4k3/8/3N4/8/4K3 b - - 0 1", 3, 0},      // in check
+    };
+    PvLine line;
+    for (const Case& c : cases) {
+        Position p = rootOf(c.fen);
+        EXPECT_EQ(drawnByMaterial(p, c.ply), c.drawn) << c.fen << " ply " << c.ply;
+        if (c.drawn) {
+            EXPECT_EQ(quiesce(p, -FullWindow, FullWindow, 0, c.ply, line), drawValue(c.ply));
+            EXPECT_EQ(zeroWindowSearch(p, 0, 6, c.ply, line, 0, 0), drawValue(c.ply));
+            EXPECT_EQ(pvSearch(p, -FullWindow, FullWindow, 6, c.ply, line), drawValue(c.ply));
+        }
+    }
+    EXPECT_EQ(drawValue(4), -5);
+    EXPECT_EQ(drawValue(5), 5);
+}
+
+TEST_F(SearchCore, StopMakesEveryRoutineReturnZeroAndStoreNothing) {
+    Position p = rootOf(BackRankMate);
+    PvLine line;
+    stopSearch = 1;
+    EXPECT_EQ(quiesce(p, -FullWindow, FullWindow, 0, 0, line), 0);
+    EXPECT_EQ(quiesce(p, 0, 1, 0, 0, line), 0);
+    EXPECT_EQ(zeroWindowSearch(p, 0, 8, 0, line, 0, 0), 0);
+    EXPECT_EQ(pvSearch(p, -FullWindow, FullWindow, 8, 0, line), 0);
+    EXPECT_EQ(ttLookup(p.key), nullptr);
+}
+
+TEST_F(SearchCore, PollStopsAtTheNodeLimitAndDeadlineButNotWhilePondering) {
+    // No polling at all during the first iteration.
+    nodeLimit = 0;
+    pollCounter = 255;
+    EXPECT_EQ(pollNode(), 0);
+    EXPECT_EQ(stopSearch, 0);
+
+    firstIteration = 0;
+    pollCounter = 100;
+    EXPECT_EQ(pollNode(), 0);  // not a 256th entry
+    pollCounter = 255;
+    pondering = 1;
+    EXPECT_EQ(pollNode(), 0);
+    EXPECT_EQ(stopSearch, 0);
+    pondering = 0;
+    pollCounter = 255;
+    EXPECT_EQ(pollNode(), 1);
+    EXPECT_EQ(stopSearch, 1);
+
+    stopSearch = 0;
+    nodeLimit = ~0ULL;
+    hardDeadline = 0;  // long past
+    pollCounter = 255;
+    EXPECT_EQ(pollNode(), 1);
+    EXPECT_EQ(stopSearch, 1);
+
+    // A deep search ends soon after the node limit and reports 0.
+    stopSearch = 0;
+    hardDeadline = 1e30;
+    Position start = rootOf(StartFen);
+    nodeCount = 0;
+    nodeLimit = 3000;
+    PvLine line;
+    EXPECT_EQ(pvSearch(start, -FullWindow, FullWindow, 40, 0, line), 0);
+    EXPECT_EQ(stopSearch, 1);
+    EXPECT_GE(nodeCount, 3000u);
+    EXPECT_LT(nodeCount, 3000u + 256u * 64u);
+}
+
+TEST_F(SearchCore, ThreatsOnSquaresAndReplies) {
+    struct Case { const char* fen; int square; int threat; };
+    const Case cases[] = {
+        {"4k3/8/8/4p3/3Q4/8/8/4K3 w - - 0 1", 27, -19},     // queen attacked by a pawn
+        {"4k3/8/5b2/8/3R4/2P5/8/4K3 w - - 0 1", 27, -7},    // rook for bishop
+        {"3rk3/8/8/8/3N4/8/8/4K3 w - - 0 1", 27, -6},       // undefended knight
+        {"4k3/8/8/4p3/3P4/2P5/8/4K3 w - - 0 1", 27, -1},    // pawn for pawn
+        {"3rk3/3r4/8/8/3N4/8/8/3RK3 w - - 0 1", 27, -6},    // doubled rooks win the defended knight
+        {"3rk3/8/8/8/8/3N4/8/3RK3 w - - 0 1", 19, -1},      // rook takes a rook-defended knight
+        {"4k3/8/8/8/3N4/8/8/4K3 w - - 0 1", 27, 0},         // nobody attacks
+    };
+    for (const Case& c : cases) {
+        Position p = rootOf(c.fen);
+        EXPECT_EQ(threatOnSquare(p, c.square), c.threat) << c.fen;
+    }
+    Position rookForBishop = rootOf(cases[1].fen);
+    EXPECT_EQ(threatMinimum(rookForBishop, 1), 7);
+    Position pawnOnSeventh = rootOf("4k3/8/8/8/8/8/p7/4K3 w - - 0 1");
+    EXPECT_EQ(threatMinimum(pawnOnSeventh, 1), 15);
+    EXPECT_EQ(threatMinimum(pawnOnSeventh, 0), 0);
+
+    struct Replies { const char* fen; int count; };
+    const Replies replies[] = {
+        {AlreadyMated, 0},
+        {"k7/8/8/8/8/8/1r6/K6r w - - 0 1", 1},  // only Kxb2
+        {"4k3/8/8/8/8/8/8/4K2r w - - 0 1", 3},  // counting stops at three
+    };
+    for (const Replies& r : replies) {
+        Position p = rootOf(r.fen);
+        EXPECT_EQ(countReplies(p), r.count) << r.fen;
+    }
+}
+
+TEST_F(SearchCore, LinesAndPliesStayInsideTheirTables) {
+    PvLine child;
+    for (int i = 0; i < PvSlots; i++) child.moves[i] = makeMoveCode(1, 2 + (i % 60));
+    PvLine line;
+    prependMove(line, makeMoveCode(6, 21), child);
+    EXPECT_EQ(line.moves[0], makeMoveCode(6, 21));
+    EXPECT_EQ(lineLength(line), PvSlots - 1);
+    EXPECT_EQ(line.moves[PvSlots - 1], 0u);
+
+    // Nodes far beyond the per-ply tables still answer, from quiescence or the static value.
+    Position p = rootOf("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    for (int ply : {MaxSearchPly - 1, MaxSearchPly, MaxPly - 1, MaxPly, 400}) {
+        ttClear();
+        int q = quiesce(p, -50, -49, 0, ply, line);
+        ttClear();
+        int z = zeroWindowSearch(p, -49, 12, ply, line, 0, 0);
+        if (ply >= MaxSearchPly) {
+            EXPECT_EQ(z, q) << ply;
+        }
+        pvSearch(p, -FullWindow, FullWindow, 12, ply, line);
+        EXPECT_LT(lineLength(line), PvSlots);
+    }
+    EXPECT_EQ(quiesce(p, -FullWindow, FullWindow, 0, MaxQuiescePly, line), evaluate(p));
+}
+
+TEST_F(SearchCore, EnemyCampMaskSkipsSquaresOpponentPawnsReach) {
+    Position p = rootOf("4k3/3p4/8/8/8/8/8/4K3 w - - 0 1");
+    Bitboard mask = enemyCampMask(p);
+    EXPECT_TRUE(mask & bit(40));    // a6
+    EXPECT_FALSE(mask & bit(43));   // d6: the pawn's own path
+    EXPECT_FALSE(mask & bit(44));   // e6: it can capture there
+    EXPECT_FALSE(mask & bit(23));   // h3: not Black's camp
+}
+
+}  // namespace
