@@ -18,6 +18,7 @@
 void openBook();  // TEMPORARY until the book lands
 
 int main(int argc, char** argv) {
+    guardStandardStreams();
     srand(unsigned(time(nullptr)));
     initBoard();
     openBook();

@@ -60,14 +60,18 @@ EngineProcess::~EngineProcess() {
     closeFd(errorsFrom);
 }
 
-bool startEngine(EngineProcess& e, const std::string& path, const std::vector<std::string>& args) {
+bool startEngine(EngineProcess& e, const std::string& path, const std::vector<std::string>& args, bool withInput) {
     signal(SIGPIPE, SIG_IGN);  // an engine that has ended must fail the test, not kill it
+    // With a standard stream closed (CI may give no input at all) a pipe end could land on it.
+    for (int fd = 0; fd < 3; fd++)
+        if (fcntl(fd, F_GETFD) == -1) open("/dev/null", O_RDWR);
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return false;
     pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
         dup2(in[0], 0);
+        if (!withInput) close(0);
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);

@@ -21,8 +21,9 @@ struct EngineProcess {
 // A generous guard against a hanging engine; never a measure of speed.
 constexpr int HangGuardMs = 120000;
 
-// Starts path with the given arguments (argv[0] is path).
-bool startEngine(EngineProcess& e, const std::string& path, const std::vector<std::string>& args = {});
+// Starts path with the given arguments (argv[0] is path); without input its standard input is closed.
+bool startEngine(EngineProcess& e, const std::string& path, const std::vector<std::string>& args = {},
+                 bool withInput = true);
 
 void sendText(EngineProcess& e, const std::string& text);
 void sendLine(EngineProcess& e, const std::string& line);

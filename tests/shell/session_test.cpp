@@ -128,6 +128,19 @@ TEST_P(Session, LogRecordsEveryCommandTwice) {
     EXPECT_NE(log.find("uci ->   \n"), std::string::npos) << log;
 }
 
+TEST_P(Session, ClosedInputIsNeverReplacedByTheLog) {
+    std::string logPath = temporaryPath("closed");
+    FILE* f = std::fopen(logPath.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("isready\n", f);
+    std::fclose(f);
+    EngineProcess e;
+    ASSERT_TRUE(startEngine(e, GetParam(), {"-log", logPath}, false));
+    EXPECT_EQ(waitForExit(e), 0);
+    EXPECT_EQ(e.output, "");
+    std::remove(logPath.c_str());
+}
+
 TEST_P(Session, OverlongLineArrivesInTwoPieces) {
     start();
     // 10,000 characters: the reader hands out the first 8190 as one line and the rest as another.
