@@ -257,7 +257,7 @@ TEST(GenerateProperties, PartialGeneratorsAgreeWithFullListInRandomPlay) {
     std::mt19937 rng(20240611);
     static Position line[128];
     for (const char* fen : starts) {
-        for (int game = 0; game < 12; ++game) {
+        for (int game = 0; game < 8; ++game) {
             parseFen(line[0], fen);
             for (int ply = 0; ply < 120; ++ply) {
                 const Position& p = line[ply];

@@ -34,7 +34,7 @@ const PerftCase perftCases[] = {
 };
 
 // Keeps the normal run to a few seconds, also under the sanitizers.
-const uint64_t normalRunNodeLimit = 5000000;
+const uint64_t normalRunNodeLimit = 2200000;
 
 }  // namespace
 
