@@ -33,7 +33,17 @@ inline constexpr Bitboard bit(int sq) { return 1ULL << sq; }
 inline constexpr int fileOf(int sq) { return sq & 7; }
 inline constexpr int rankOf(int sq) { return sq >> 3; }
 
-inline int popCount(Bitboard b) { return __builtin_popcountll(b); }
+// Without a hardware popcount the builtin becomes a library call; the bit-parallel count is faster.
+inline int popCount(Bitboard b) {
+#if defined(__POPCNT__)
+    return __builtin_popcountll(b);
+#else
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return int((b * 0x0101010101010101ULL) >> 56);
+#endif
+}
 inline int lowestSquare(Bitboard b) { return __builtin_ctzll(b); }  // b must be non-zero
 inline int popLowest(Bitboard& b) {
     int sq = __builtin_ctzll(b);
