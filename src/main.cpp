@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "board/attacks.h"
+#include "book/book.h"
 #include "eval/evaluate.h"
 #include "search/ttable.h"
 #include "shell/entry.h"
@@ -14,8 +15,6 @@
 #include "shell/options.h"
 #include "shell/uci.h"
 #include "shell/version.h"
-
-void openBook();  // TEMPORARY until the book lands
 
 int main(int argc, char** argv) {
     guardStandardStreams();

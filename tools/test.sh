@@ -25,6 +25,23 @@ if [ "${#missing[@]}" -gt 0 ]; then
     fi
 fi
 
+# Some kernels cannot run 32-bit programs; the 32-bit tests then run under the user-mode emulator.
+probe="$(mktemp -d)"
+printf 'int main() { return 0; }\n' > "$probe/probe.cpp"
+if g++ -m32 "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null && ! "$probe/probe" 2>/dev/null; then
+    if ! command -v qemu-i386 >/dev/null 2>&1; then
+        if [ "$(id -u)" -eq 0 ]; then
+            echo "This kernel cannot run 32-bit programs: installing qemu-user to run them"
+            export DEBIAN_FRONTEND=noninteractive
+            apt-get update -q
+            apt-get install -y -q --no-install-recommends qemu-user
+        else
+            echo "This kernel cannot run 32-bit programs and qemu-user is missing (install it as root)" >&2
+        fi
+    fi
+fi
+rm -rf "$probe"
+
 echo "== Release build and all tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"

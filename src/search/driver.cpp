@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "board/fen.h"
+#include "book/book.h"
 #include "board/makemove.h"
 #include "board/queries.h"
 #include "eval/evaluate.h"
@@ -54,11 +55,6 @@ char savedRootList[RootListSize];
 char ponderText[6];
 char lineText[LineTextSize];
 
-// Hook for the opening book, which does not exist yet: no position has a book move.
-Move probeBook(const Position& root) {
-    (void)root;
-    return 0;
-}
 
 double now() { return clockSeconds(clockSelect); }
 

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "book/book.h"
 #include "eval/evaluate.h"
 #include "search/reductions.h"
 #include "search/ttable.h"
 #include "shell/log.h"
 
-void openBook();  // TEMPORARY until the book lands
 
 int useLmr = 1;
 int nullMovePruning = 1;

@@ -79,8 +79,5 @@ bool readSearch(EngineProcess& engine, SearchReport& report, int timeoutMs) {
 }
 
 bool startBuild(EngineProcess& engine, const std::string& path) {
-    if (canExecute(path)) return startEngine(engine, path);
-    const char* qemu = "/usr/bin/qemu-i386";
-    if (access(qemu, X_OK) != 0) return false;
-    return startEngine(engine, qemu, {"-L", "/", path});
+    return canExecute(path) && startEngine(engine, path);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/engineprocess.h"
+#include "support/engineprocess.h"
 
 std::vector<std::string> wordsOf(const std::string& line);
 bool startsWith(const std::string& s, const std::string& prefix);
@@ -30,6 +30,5 @@ struct SearchReport {
 // Reads lines up to and including "bestmove"; false when it did not come in time.
 bool readSearch(EngineProcess& engine, SearchReport& report, int timeoutMs = HangGuardMs);
 
-// Starts the build at path: directly, or under qemu-i386 when this kernel cannot run a 32-bit
-// program. False when neither works (the caller skips).
+// Starts the build at path; false when this machine cannot run it (the caller skips).
 bool startBuild(EngineProcess& engine, const std::string& path);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/engineprocess.h"
+#include "support/engineprocess.h"
 
 namespace {
 

@@ -22,6 +22,7 @@ struct EngineProcess {
 constexpr int HangGuardMs = 120000;
 
 // Starts path with the given arguments (argv[0] is path); without input its standard input is closed.
+// A 32-bit build that this kernel cannot run is started under the user-mode emulator qemu-i386.
 bool startEngine(EngineProcess& e, const std::string& path, const std::vector<std::string>& args = {},
                  bool withInput = true);
 
@@ -42,7 +43,7 @@ bool waitForPrefix(EngineProcess& e, const std::string& prefix, std::vector<std:
 // Returns the exit status (0..255), or -1 when it had to be killed.
 int waitForExit(EngineProcess& e, int timeoutMs = HangGuardMs);
 
-// False when the machine cannot run the program at all (a 32-bit build on a kernel without 32-bit support).
+// False when the machine cannot run the program at all, natively or under the emulator.
 bool canExecute(const std::string& path);
 
 // Paths of every engine build to test: the 64-bit one, and the 32-bit one when it was built.

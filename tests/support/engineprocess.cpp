@@ -1,5 +1,5 @@
 // Runs a built engine binary as a child process with piped standard streams, for session tests.
-#include "shell/engineprocess.h"
+#include "support/engineprocess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -48,6 +48,33 @@ bool pump(EngineProcess& e, int timeoutMs) {
     return true;
 }
 
+// True when the kernel itself runs the program (it may lack 32-bit support).
+bool runsNatively(const std::string& path) {
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(path.c_str(), path.c_str(), "-help", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    return !(WIFEXITED(raw) && WEXITSTATUS(raw) == 127);
+}
+
+const char* const Emulator = "/usr/bin/qemu-i386";
+
+// The words put in front of the program's own: none, or the user-mode emulator for a 32-bit build
+// on a kernel that cannot run it.
+std::vector<std::string> launcherFor(const std::string& path) {
+    if (runsNatively(path)) return {};
+    if (access(Emulator, X_OK) == 0) return {Emulator, "-L", "/"};
+    return {"/nonexistent"};
+}
+
 }  // namespace
 
 EngineProcess::~EngineProcess() {
@@ -65,6 +92,7 @@ bool startEngine(EngineProcess& e, const std::string& path, const std::vector<st
     // With a standard stream closed (CI may give no input at all) a pipe end could land on it.
     for (int fd = 0; fd < 3; fd++)
         if (fcntl(fd, F_GETFD) == -1) open("/dev/null", O_RDWR);
+    const std::vector<std::string> launcher = launcherFor(path);
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return false;
     pid_t pid = fork();
@@ -76,10 +104,11 @@ bool startEngine(EngineProcess& e, const std::string& path, const std::vector<st
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         std::vector<char*> argv;
+        for (const std::string& word : launcher) argv.push_back(const_cast<char*>(word.c_str()));
         argv.push_back(const_cast<char*>(path.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(path.c_str(), argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(in[0]);
@@ -152,19 +181,8 @@ int waitForExit(EngineProcess& e, int timeoutMs) {
 }
 
 bool canExecute(const std::string& path) {
-    pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        execl(path.c_str(), path.c_str(), "-help", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    return !(WIFEXITED(raw) && WEXITSTATUS(raw) == 127);
+    std::vector<std::string> launcher = launcherFor(path);
+    return launcher.empty() || access(launcher[0].c_str(), X_OK) == 0;
 }
 
 std::vector<std::string> engineBuilds() {
