@@ -4,6 +4,7 @@
 #include "eval/material.h"
 #include "eval/psqt.h"
 #include "search/ttable.h"
+#include "shell/options.h"
 
 EvalCacheEntry evalCache[EvalCacheSize];
 uint64_t evalProbes = 0;
@@ -128,6 +129,11 @@ int evaluate(const Position& p) {
     cached.key = p.key;
     cached.score = result;
     return result;
+}
+
+int kingSafetyFactor() {
+    const int k = kingSafetyAggressiveness;
+    return k < -KingSafetyFactorLimit ? -KingSafetyFactorLimit : k > KingSafetyFactorLimit ? KingSafetyFactorLimit : k;
 }
 
 void initEvaluation() {

@@ -58,5 +58,13 @@ void scorePieces(const Position& p, EvalState& s, int c);          // pieces, mo
 void scoreThreats(const Position& p, EvalState& s);
 void scorePassedPawns(const Position& p, EvalState& s, int c);
 void scoreOutposts(const Position& p, EvalState& s);               // outposts, blockades, pairs
-// Builds the term tables that depend on kingSafetyAggressiveness and constants.
+// Builds the term tables that depend on kingSafetyAggressiveness (read through kingSafetyFactor)
+// and constants.
 void buildTermTables();
+
+// Largest size of the king-safety factor the tables take; far beyond any useful setting.
+constexpr int KingSafetyFactorLimit = 1000;
+// kingSafetyAggressiveness as the table builders must read it: as set, but held within
+// -KingSafetyFactorLimit..KingSafetyFactorLimit, because setoption stores any int and the factor
+// multiplies table entries of up to a few thousand millipawns that are blended times 96 in 32 bits.
+int kingSafetyFactor();

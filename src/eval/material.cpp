@@ -40,16 +40,16 @@ static void materialConflict() {
 
 void loadMaterialTable() {
     for (int i = 0; i < MaterialTableSize; i++) materialTable[i] = {1, -1, 1.0, 0, nullptr};
-    for (const EndingSpec* spec = endingSpecs; spec->signature[0] != '-'; spec++) {
-        uint64_t key = signatureKey(spec->signature, false);
+    for (const EndingSpec* row = endingSpecs; row->signature[0] != '-'; row++) {
+        uint64_t key = signatureKey(row->signature, false);
         MaterialEntry& e = materialTable[key & MaterialTableMask];
         if (e.used != -1) materialConflict();
-        e = {key, 1, spec->scale, spec->bonus, spec->evaluator};
+        e = {key, 1, row->scale, row->bonus, row->evaluator};
 
-        uint64_t twinKey = signatureKey(spec->signature, true);
+        uint64_t twinKey = signatureKey(row->signature, true);
         MaterialEntry& twin = materialTable[twinKey & MaterialTableMask];
         if (&twin == &e) continue;  // colour-symmetric signature
         if (twin.used != -1) materialConflict();
-        twin = {twinKey, 1, spec->scale, -spec->bonus, spec->evaluator};
+        twin = {twinKey, 1, row->scale, -row->bonus, row->evaluator};
     }
 }

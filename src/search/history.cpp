@@ -19,8 +19,8 @@ void updateKillers(KillerTable& table, int ply, Move m) {
 }
 
 void updateHistory(HistoryTable& table, int side, const QuietList& quiets, int credited, int depth) {
-    if (depth < 2) return;  // no bonus to give
-    const uint64_t bonus = uint64_t(depth / 2);
+    // A shallow node adds nothing but still halves a cell a deep bonus left above the limit.
+    const uint64_t bonus = depth > 0 ? uint64_t(depth / 2) : 0;
     for (int i = 0; i < quiets.count; i++) {
         const QuietEntry& q = quiets.entries[i];
         HistoryEntry& e = table.cells[side][q.pieceType & 7][q.to & 63];

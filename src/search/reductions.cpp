@@ -19,7 +19,7 @@ void initSearchTables() {
     static const int32_t lateValues[6] = {0, 2, 4, 6, 8, 10};
     static const int32_t pvValues[6] = {0, 2, 3, 4, 5, 6};
     for (int d = 2; d < ReductionDepths; d++) {
-        // Deep nodes reduce sooner.
+        // Deep nodes reduce sooner. The threshold is only compared, so any stored value builds.
         const bool deep = d >= redDepthThreshold;
         const int a = deep ? 3 : 4;
         const int b = deep ? 5 : 7;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
 #include <string>
 
 #include "board/fen.h"
@@ -9,6 +10,7 @@
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "search/ttable.h"
+#include "shell/options.h"
 
 namespace {
 
@@ -219,6 +221,21 @@ TEST_F(EvaluateTest, ZeroMaterialScaleLeavesOnlyTheTempo) {
     materialTable[p.materialKey & MaterialTableMask] = {p.materialKey, 1, 0.0, 0, nullptr};
     forget(p);
     EXPECT_EQ(evaluate(p), finishScore(0, p.phase, Black));
+}
+
+// setoption stores any int; the tables must be built from it without overflow, and in-range or
+// moderately larger settings are used as they are.
+TEST_F(EvaluateTest, KingSafetyFactorIsTheOptionHeldWithinItsLimit) {
+    const int saved = kingSafetyAggressiveness;
+    const int rows[][2] = {{INT_MIN, -KingSafetyFactorLimit}, {-3, -3}, {0, 0},    {6, 6},
+                           {10, 10}, {25, 25}, {INT_MAX, KingSafetyFactorLimit}};
+    for (const auto& r : rows) {
+        kingSafetyAggressiveness = r[0];
+        EXPECT_EQ(kingSafetyFactor(), r[1]) << r[0];
+        initEvaluation();
+    }
+    kingSafetyAggressiveness = saved;
+    initEvaluation();
 }
 
 }  // namespace

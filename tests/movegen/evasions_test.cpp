@@ -13,6 +13,7 @@
 #include "board/queries.h"
 #include "movegen/evasions.h"
 #include "movegen/generate.h"
+#include "support/randomplay.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ bool isLegal(const Position& p, Move m, Position& child) {
     return makeMove(p, child, m) && !kingAttacked(child, sideToMove(p));
 }
 
-// Plays seeded random games from varied starts, preferring checking moves half of the time so
-// that checks (single and double) are common, and visits every position reached.
+// Varied starts, preferring checking moves half of the time so that checks (single and double) are
+// common; visits every position reached.
 template <class Visit>
 void forRandomPositions(int games, Visit visit) {
     static const char* const starts[] = {
@@ -57,28 +58,7 @@ void forRandomPositions(int games, Visit visit) {
         "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
         "2r3k1/1P3ppp/8/3pP3/8/8/5PPP/3R2K1 w - d6 0 1",
     };
-    constexpr int MaxGamePlies = 160;
-    static Position line[MaxGamePlies + 1];
-    std::mt19937 rng(20261215);
-    for (int g = 0; g < games; g++) {
-        line[0] = fromFen(starts[g % 5]);
-        for (int ply = 0; ply < MaxGamePlies; ply++) {
-            const Position& p = line[ply];
-            visit(p);
-            Move all[MaxMoves], legal[MaxMoves], checks[MaxMoves];
-            int n = generateAll(p, all), legalCount = 0, checkCount = 0;
-            Position child;
-            for (int i = 0; i < n; i++) {
-                if (!isLegal(p, all[i], child)) continue;
-                legal[legalCount++] = all[i];
-                if (kingAttacked(child, sideToMove(child))) checks[checkCount++] = all[i];
-            }
-            if (!legalCount) break;
-            Move m = (checkCount && rng() % 2) ? checks[rng() % checkCount] : legal[rng() % legalCount];
-            makeMove(p, line[ply + 1], m);
-            line[ply + 1].inCheck = kingAttacked(line[ply + 1], sideToMove(line[ply + 1]));
-        }
-    }
+    playRandomGames(starts, 5, games, 160, 20261215, [&](const Position& p, std::mt19937&) { visit(p); });
 }
 
 std::vector<Move> sorted(std::vector<Move> v) {

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "board/fen.h"
-#include "board/makemove.h"
 #include "board/queries.h"
 #include "movegen/evasions.h"
 #include "movegen/generate.h"
 #include "movegen/picker.h"
 #include "movegen/see.h"
 #include "search/history.h"
+#include "support/randomplay.h"
 
 namespace {
 
@@ -163,8 +163,7 @@ TEST(MovePicker, MemoryMovesAreCheckedBeforeTheyAreHandedOut) {
     EXPECT_EQ(std::count(out.begin(), out.end(), "e5d6"), 1);
 }
 
-// Plays seeded random games from varied starts (preferring checks half of the time) and visits every
-// position reached.
+// Varied starts, preferring checks half of the time; visits every position reached.
 template <class Visit>
 void forRandomPositions(int games, Visit visit) {
     static const char* const starts[] = {
@@ -173,28 +172,7 @@ void forRandomPositions(int games, Visit visit) {
         "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
         "2r3k1/1P3ppp/8/3pP3/8/8/5PPP/3R2K1 w - d6 0 1",
     };
-    constexpr int MaxGamePlies = 120;
-    static Position line[MaxGamePlies + 1];
-    std::mt19937 rng(7);
-    for (int g = 0; g < games; g++) {
-        line[0] = fromFen(starts[g % 4]);
-        for (int ply = 0; ply < MaxGamePlies; ply++) {
-            const Position& p = line[ply];
-            visit(p, rng);
-            Move all[MaxMoves], legal[MaxMoves], checks[MaxMoves];
-            int n = generateAll(p, all), legalCount = 0, checkCount = 0;
-            Position child;
-            for (int i = 0; i < n; i++) {
-                if (!makeMove(p, child, all[i]) || kingAttacked(child, sideToMove(p))) continue;
-                legal[legalCount++] = all[i];
-                if (kingAttacked(child, sideToMove(child))) checks[checkCount++] = all[i];
-            }
-            if (!legalCount) break;
-            Move m = (checkCount && rng() % 2) ? checks[rng() % checkCount] : legal[rng() % legalCount];
-            makeMove(p, line[ply + 1], m);
-            line[ply + 1].inCheck = kingAttacked(line[ply + 1], sideToMove(line[ply + 1]));
-        }
-    }
+    playRandomGames(starts, 4, games, 120, 7, visit);
 }
 
 std::vector<Move> sorted(std::vector<Move> v) {

@@ -118,4 +118,17 @@ TEST(HistoryTable, ShallowNodesGiveNoBonusAndAFullListIgnoresMore) {
     EXPECT_EQ(table.cells[White][Queen][0].tried, 0u);
 }
 
+TEST(HistoryTable, ACellLeftAboveTheLimitIsHalvedEvenWithoutABonus) {
+    static HistoryTable table;
+    clearHistory(table);
+    QuietList list = makeList({{Knight, 1, 18}});
+    HistoryEntry& e = table.cells[White][Knight][18];
+    updateHistory(table, White, list, 0, 110);  // bonus 55, halved once to 27: still above 25
+    EXPECT_EQ(e.tried, 27u);
+    EXPECT_EQ(e.good, 27u);
+    updateHistory(table, White, list, 0, 1);  // no bonus, but 27 exceeds the limit
+    EXPECT_EQ(e.tried, 13u);
+    EXPECT_EQ(e.good, 13u);
+}
+
 }  // namespace

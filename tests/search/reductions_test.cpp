@@ -1,6 +1,8 @@
 // Late-move reduction tables and the drawn-material key set.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "board/fen.h"
 #include "board/position.h"
 #include "search/reductions.h"
@@ -66,6 +68,22 @@ TEST_F(ReductionsTest, ThresholdZeroAndHundredPickOneShape) {
     for (int d : {100, 209}) {
         expectRow(lateReductions[d], lateSteep, 6, "late", d);
         expectRow(pvReductions[d], pvSteep, 6, "pv", d);
+    }
+}
+
+// setoption stores any int: the threshold is only compared with the depth, so every value builds.
+TEST_F(ReductionsTest, ThresholdsOutsideTheListedRangeAreUsedAsSet) {
+    const struct {
+        int threshold, firstSteepDepth;
+    } cases[] = {{INT_MIN, 2}, {-7, 2}, {150, 150}, {INT_MAX, ReductionDepths}};
+    for (const auto& c : cases) {
+        redDepthThreshold = c.threshold;
+        initSearchTables();
+        for (int d : {2, 149, 150, 209}) {
+            const bool steep = d >= c.firstSteepDepth;
+            expectRow(lateReductions[d], steep ? lateSteep : lateGentle, 6, "late", d);
+            expectRow(pvReductions[d], steep ? pvSteep : pvGentle, 6, "pv", d);
+        }
     }
 }
 
