@@ -2,11 +2,14 @@
 #include "search/common.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "board/makemove.h"
 #include "board/queries.h"
+#include "eval/evaluate.h"
 #include "search/driver.h"
 #include "search/reductions.h"
+#include "search/ttable.h"
 #include "shell/limits.h"
 #include "shell/options.h"
 #include "shell/timeman.h"
@@ -61,6 +64,15 @@ int isRepetition(const Position& child) {
         q = q->parent;
         if (!q) return 0;
     }
+}
+
+int refinedEval(const Position& p, int bound, int storedScore) {
+    int eval = evaluate(p) + (p.capturedPiece ? 5 : 0);
+    if (std::abs(storedScore) > MateThreshold) return eval;
+    if (bound == BoundExact) return storedScore;
+    if (bound == BoundLower && storedScore > eval) return storedScore;
+    if (bound == BoundUpper && storedScore < eval) return storedScore;
+    return eval;
 }
 
 int countReplies(const Position& p) {

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "board/attacks.h"
+#include "board/makemove.h"
 #include "board/position.h"
+#include "board/queries.h"
 #include "movegen/picker.h"
 #include "search/history.h"
 
@@ -66,6 +68,24 @@ inline int applyExtension(Position& child, int e) {
     child.extensionCarry = uint8_t(sum & 1);
     return sum / 2;
 }
+
+// Makes m into child and sets the child's check flag; 0 when m is refused or leaves the mover's king
+// attacked.
+inline int makeLegalMove(const Position& p, Position& child, Move m) {
+    if (!makeMove(p, child, m)) return 0;
+    if (kingAttacked(child, sideToMove(p))) return 0;
+    child.inCheck = uint32_t(kingAttacked(child, sideToMove(child)));
+    return 1;
+}
+
+// A move that changed the material: a capture, an en-passant capture or a promotion.
+inline bool isTactical(const Position& child, Move m) {
+    return child.capturedPiece || moveKind(m) == EnPassant || moveKind(m) >= PromoQueen;
+}
+
+// Static value of a node not in check: the evaluation plus the capture bonus, tightened by a table
+// bound (0 for none) unless the stored score is a mate score.
+int refinedEval(const Position& p, int bound, int storedScore);
 
 // Number of legal moves of the side to move, counting stops at 3.
 int countReplies(const Position& p);

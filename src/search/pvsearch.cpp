@@ -14,6 +14,8 @@
 
 int pvSearch(Position& position, int alpha, int beta, int depth, int ply, PvLine& line) {
     if (stopSearch) return 0;
+    // Every early return below must leave an empty line: the caller appends it to its own move.
+    clearLine(line);
     // Extension chains (checks with single replies) could otherwise outrun the per-ply tables.
     if (ply >= MaxSearchPly) return quiesce(position, alpha, beta, 0, ply, line);
     position.pvPly = uint8_t(ply);
@@ -43,8 +45,6 @@ int pvSearch(Position& position, int alpha, int beta, int depth, int ply, PvLine
         position.horizonExtensions++;
         return pvSearch(position, alpha, beta, depth + 2, ply, line);
     }
-
-    clearLine(line);
 
     // The table orders moves here but never ends a PV node.
     Move tableMove = 0;
@@ -89,13 +89,11 @@ int pvSearch(Position& position, int alpha, int beta, int depth, int ply, PvLine
         if (kind >= PromoKnight && !(underPromotionSquares & bit(to))) continue;
         if (ss.movesSearched >= 1 && !inCheck && depth / 2 <= 2 && kind == Normal && see(position, m, 0) < 0) continue;
 
-        if (!makeMove(position, child, m)) continue;
-        if (kingAttacked(child, us)) continue;
-        child.inCheck = uint32_t(kingAttacked(child, them));
+        if (!makeLegalMove(position, child, m)) continue;
         const bool givesCheckNow = child.inCheck != 0;
         ss.movesSearched++;
 
-        const bool tactical = child.capturedPiece || kind == EnPassant || kind >= PromoQueen;
+        const bool tactical = isTactical(child, m);
         const bool quiet = !tactical && !inCheck;
         int quietIndex = -1;
         int v;

@@ -1,8 +1,6 @@
 // Quiescence search: stand pat or resolve captures, queen promotions, near-horizon checks and evasions.
 #include "search/quiesce.h"
 
-#include <cstdlib>
-
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/queries.h"
@@ -22,20 +20,19 @@ static inline int pieceTypeOn(const Position& p, int c, int sq) {
 
 int quiesce(const Position& position, int alpha, int beta, int depth, int ply, PvLine& line) {
     if (stopSearch) return 0;
+    // Every early return below must leave an empty line: callers reuse theirs from move to move.
+    clearLine(line);
     if (pollNode()) return 0;
     if (drawnByMaterial(position, ply)) return drawValue(ply);
-    clearLine(line);
     // Nothing is resolved this far from the root; the static value has to do.
     if (ply >= MaxQuiescePly) return evaluate(position);
 
     const bool zeroWindow = alpha + 1 == beta;
-    bool hit = false;
     int hitScore = 0;     // as stored
-    int hitBound = 0;
+    int hitBound = 0;     // 0: no hit
     Move hashMove = 0;
     if (depth >= -10) {
         if (const TTEntry* entry = ttLookup(position.key)) {
-            hit = true;
             hitScore = entry->score;
             hitBound = entry->bound & 15;
             hashMove = entry->move;
@@ -56,12 +53,7 @@ int quiesce(const Position& position, int alpha, int beta, int depth, int ply, P
     bool quietFilter = false;
     MovePicker picker;
     if (!inCheck) {
-        eval = evaluate(position) + (position.capturedPiece ? 5 : 0);
-        if (hit && std::abs(hitScore) <= MateThreshold) {
-            if (hitBound == BoundExact) eval = hitScore;
-            else if (hitBound == BoundLower && hitScore > eval) eval = hitScore;
-            else if (hitBound == BoundUpper && hitScore < eval) eval = hitScore;
-        }
+        eval = refinedEval(position, hitBound, hitScore);
         if (depth < -59) return eval;
         if (eval >= beta) return eval;
         if (eval > alpha) alpha = eval;
@@ -101,9 +93,7 @@ int quiesce(const Position& position, int alpha, int beta, int depth, int ply, P
 
         if (depth < -16 && to != lastTo) continue;  // deep down only recaptures
 
-        if (!makeMove(position, child, m)) continue;
-        if (kingAttacked(child, us)) continue;
-        child.inCheck = uint32_t(kingAttacked(child, them));
+        if (!makeLegalMove(position, child, m)) continue;
         movesSearched++;
 
         int v;

@@ -25,6 +25,8 @@ static const Bitboard sixthRank[2] = {0x0000ff0000000000ULL, 0x0000000000ff0000U
 
 int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& line, Move excluded, int noNull) {
     if (stopSearch) return 0;
+    // Every early return below must leave an empty line: callers reuse theirs from move to move.
+    clearLine(line);
     if (pollNode()) return 0;
     if (drawnByMaterial(position, ply)) return drawValue(ply);
     // Extension chains (checks with single replies) could otherwise outrun the per-ply tables.
@@ -46,16 +48,12 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
         return quiesce(position, beta - 1, beta, 0, ply, line);
     }
 
-    clearLine(line);
-
-    bool hit = false;
     int hitScore = 0;  // as stored
-    int hitBound = 0;
+    int hitBound = 0;  // 0: no hit
     Move hashMove = 0;
     int hashScore = 0;
     if (!excluded) {
         if (const TTEntry* entry = ttLookup(position.key)) {
-            hit = true;
             hitScore = entry->score;
             hitBound = entry->bound & 15;
             int s = scoreFromTable(hitScore, ply);
@@ -70,15 +68,7 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
 
     const int us = sideToMove(position);
     const int them = us ^ 1;
-    int eval = 0;
-    if (!inCheck) {
-        eval = evaluate(position) + (position.capturedPiece ? 5 : 0);
-        if (hit && std::abs(hitScore) <= MateThreshold) {
-            if (hitBound == BoundExact) eval = hitScore;
-            else if (hitBound == BoundLower && hitScore > eval) eval = hitScore;
-            else if (hitBound == BoundUpper && hitScore < eval) eval = hitScore;
-        }
-    }
+    const int eval = inCheck ? 0 : refinedEval(position, hitBound, hitScore);
 
     // No forward pruning (static cuts, null move, razoring, futility, late-move pruning) may answer a
     // mate bound: only a search can prove or refute a mate.
@@ -180,14 +170,11 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
 
         if (ss.movesSearched >= 1 && !inCheck && depth / 2 <= 2 && kind == Normal && see(position, m, 0) < 0) continue;
 
-        if (!makeMove(position, child, m)) continue;
-        if (kingAttacked(child, us)) continue;
-        child.inCheck = uint32_t(kingAttacked(child, them));
+        if (!makeLegalMove(position, child, m)) continue;
         const bool givesCheckNow = child.inCheck != 0;
         ss.movesSearched++;
 
-        const bool tactical = child.capturedPiece || kind == EnPassant || kind >= PromoQueen;
-        const bool quiet = !tactical && !inCheck;
+        const bool quiet = !isTactical(child, m) && !inCheck;
         bool listed = false;
         int v;
 

@@ -67,6 +67,23 @@ int lineLength(const PvLine& line) {
     return n;
 }
 
+// Every move of the line is a legal move of the position it is played in.
+bool lineIsPlayable(const Position& root, const PvLine& line) {
+    static Position path[PvSlots];
+    static MovePicker picker;
+    const Position* at = &root;
+    for (int i = 0; i < PvSlots && line.moves[i]; i++) {
+        initPicker(picker, *at, at->inCheck ? PickEvasions : PickAll, 0, 0, 0);
+        bool generated = false;
+        for (Move m = nextMove(picker); m && !generated; m = nextMove(picker)) generated = m == line.moves[i];
+        if (!generated || makeMove(*at, path[i], line.moves[i]) != 1) return false;
+        if (kingAttacked(path[i], sideToMove(*at))) return false;
+        path[i].inCheck = uint32_t(kingAttacked(path[i], sideToMove(path[i])));
+        at = &path[i];
+    }
+    return true;
+}
+
 const char* const BackRankMate = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";  // Ra8#
 const char* const AlreadyMated = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";
 const char* const Stalemated = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
@@ -219,17 +236,37 @@ TEST_F(SearchCore, DrawnMaterialAwayFromTheRoot) {
         {"8/8/8/4k3/8/3N4/8/4K3 b - - 0 1", 3, 0},      // in check
     };
     PvLine line;
+    // The node ends before searching anything, and its line must say so: callers hand the same
+    // line from move to move and append whatever it holds.
+    auto stale = [&line] {
+        for (int i = 0; i < PvSlots - 1; i++) line.moves[i] = makeMoveCode(6, 21);
+    };
     for (const Case& c : cases) {
         Position p = rootOf(c.fen);
         EXPECT_EQ(drawnByMaterial(p, c.ply), c.drawn) << c.fen << " ply " << c.ply;
         if (c.drawn) {
+            stale();
             EXPECT_EQ(quiesce(p, -FullWindow, FullWindow, 0, c.ply, line), drawValue(c.ply));
+            EXPECT_EQ(lineLength(line), 0);
+            stale();
             EXPECT_EQ(zeroWindowSearch(p, 0, 6, c.ply, line, 0, 0), drawValue(c.ply));
+            EXPECT_EQ(lineLength(line), 0);
+            stale();
             EXPECT_EQ(pvSearch(p, -FullWindow, FullWindow, 6, c.ply, line), drawValue(c.ply));
+            EXPECT_EQ(lineLength(line), 0);
         }
     }
     EXPECT_EQ(drawValue(4), -5);
     EXPECT_EQ(drawValue(5), 5);
+
+    // A node two plies from the root whose lines trade into such balances: each line stops there, and
+    // no move left behind by an earlier search of a node (Nb3xc1 twice in a row) may follow.
+    Position p = rootOf("8/5k2/8/8/8/1n6/2p5/2NK4 w - - 0 1");
+    for (int depth : {10, 12}) {
+        ttClear();
+        pvSearch(p, -FullWindow, FullWindow, depth, 2, line);
+        EXPECT_TRUE(lineIsPlayable(p, line)) << depth;
+    }
 }
 
 TEST_F(SearchCore, StopMakesEveryRoutineReturnZeroAndStoreNothing) {
