@@ -91,7 +91,8 @@ int quiesce(const Position& position, int alpha, int beta, int depth, int ply, P
             if (alpha > eval + margin + phasePieceValues[phaseRow][victim] && !givesCheck(position, m)) continue;
         }
 
-        if (depth < -16 && to != lastTo) continue;  // deep down only recaptures
+        // Deep down only recaptures; a king in check keeps every escape, or a way out would read as mate.
+        if (depth < -16 && !inCheck && to != lastTo) continue;
 
         if (!makeLegalMove(position, child, m)) continue;
         movesSearched++;

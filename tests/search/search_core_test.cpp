@@ -162,6 +162,11 @@ TEST_F(SearchCore, QuiescenceResolvesCapturesAndNearHorizonChecks) {
     EXPECT_EQ(quiesce(backRank, -FullWindow, FullWindow, 0, 0, line), MateScore - 1);
     EXPECT_EQ(quiesce(backRank, -FullWindow, FullWindow, -4, 0, line), evaluate(backRank));
     EXPECT_EQ(lineLength(line), 0);
+
+    // Deep down only recaptures are tried, but a king in check still sees its escapes: no false mate.
+    Position checked = rootOf("k7/8/8/8/8/8/8/1r5K w - - 0 1");
+    v = quiesce(checked, -FullWindow, FullWindow, -18, 9, line);
+    EXPECT_GT(v, -MateThreshold);
 }
 
 TEST_F(SearchCore, RepetitionWalkFollowsParentsIntoTheGameHistory) {
