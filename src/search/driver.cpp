@@ -172,6 +172,7 @@ int think(Position* root, double seconds, int maxDepth, const char* rootMoves) {
     ponderText[0] = '\0';
     double stability = 0.5;
     int score = 0;
+    int finishedLines = 0;  // line slots the last finished iteration filled
 
     for (int d = 1;; d++) {
         uint64_t bestNodes = 0, otherNodes = 0;
@@ -261,6 +262,8 @@ int think(Position* root, double seconds, int maxDepth, const char* rootMoves) {
             if (!stopSearch) {
                 lines[k].score = r;
                 lines[k].line = pv;
+            } else if (k >= finishedLines) {
+                break;  // the slot still holds a line of an earlier search, maybe of another position
             }
             lines[k].time = int(1000 * sinceStart());
             lines[k].nodes = nodeCount;
@@ -274,6 +277,7 @@ int think(Position* root, double seconds, int maxDepth, const char* rootMoves) {
             if (!hasWord(rootList) || d == 1) break;
         }
 
+        if (!stopSearch) finishedLines = k;
         for (int i = 0; i < k; i++)
             for (int j = i + 1; j < k; j++)
                 if (lines[j].score > lines[i].score) {
@@ -319,15 +323,7 @@ int think(Position* root, double seconds, int maxDepth, const char* rootMoves) {
         if (selfTestMode) {
             if (d <= SelfTestIterations) iterationRecords[d] = IterationRecord{elapsed, nodeCount, score, reported.moves[0]};
         } else {
-            char scoreText[ScoreTextSize];
-            scoreToText(score, scoreText);
-            printf("info depth %d ", d);
-            printf("time %d ", int(1000 * elapsed));
-            printf("nodes %" PRIu64 " ", nodeCount);
-            printf("score %s ", scoreText);
-            printf("nps %" PRIu64 " ", uint64_t(double(nodeCount) / elapsed));
-            printf("pv %s\n", lineText);
-            fflush(stdout);
+            printInfoLine(d, elapsed, score, lineText);
         }
 
         if (!softTimeout && now() > softDeadline) softTimeout = 1;

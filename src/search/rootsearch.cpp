@@ -70,21 +70,12 @@ bool allowedBySearchMoves(Move m, char** words, int wordCount) {
 }
 
 void printNewBest(int depth, int score, const PvLine& line) {
+    // A search younger than the clock's resolution must not divide by zero; the time still reads 0.
     double elapsed = clockSeconds(clockSelect) - searchStart;
-    if (elapsed < 0) elapsed = 0;
-    // A search younger than the clock's resolution must not divide by zero.
-    double divisor = elapsed > 0.0001 ? elapsed : 0.0001;
-    char scoreText[ScoreTextSize];
-    scoreToText(score, scoreText);
+    if (elapsed < 0.0001) elapsed = 0.0001;
     static char lineText[PvSlots * 6 + 1];
     pvToText(line.moves, lineText);
-    printf("info depth %d ", depth / 2);
-    printf("time %d ", int(1000 * elapsed));
-    printf("nodes %" PRIu64 " ", nodeCount);
-    printf("score %s ", scoreText);
-    printf("nps %" PRIu64 " ", uint64_t(double(nodeCount) / divisor));
-    printf("pv %s\n", lineText);
-    fflush(stdout);
+    printInfoLine(depth / 2, elapsed, score, lineText);
 }
 
 // Moves the entry holding m to the front, keeping the order of the others.
@@ -107,6 +98,18 @@ void scoreToText(int score, char out[ScoreTextSize]) {
         snprintf(out, ScoreTextSize, "mate %d", -((MateScore - 1 + score) / 2) - 1);
     else
         snprintf(out, ScoreTextSize, "cp %d", score);
+}
+
+void printInfoLine(int plies, double elapsed, int score, const char* lineText) {
+    char scoreText[ScoreTextSize];
+    scoreToText(score, scoreText);
+    printf("info depth %d ", plies);
+    printf("time %d ", int(1000 * elapsed));
+    printf("nodes %" PRIu64 " ", nodeCount);
+    printf("score %s ", scoreText);
+    printf("nps %" PRIu64 " ", uint64_t(double(nodeCount) / elapsed));
+    printf("pv %s\n", lineText);
+    fflush(stdout);
 }
 
 int rootSearch(Position& root, int depth, int alpha, int beta, PvLine& line, const char* searchMoves,

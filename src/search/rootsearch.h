@@ -33,3 +33,7 @@ int rootSearch(Position& root, int depth, int alpha, int beta, PvLine& line, con
 // UCI score text: "cp N", or "mate N" for a score beyond the mate threshold (negative when mated).
 constexpr int ScoreTextSize = 24;
 void scoreToText(int score, char out[ScoreTextSize]);
+
+// Writes "info depth .. time .. nodes .. score .. nps .. pv .." for plies, the seconds since the search
+// started (at least 0.0001, so that the rate stays finite) and the line's text; then flushes.
+void printInfoLine(int plies, double elapsed, int score, const char* lineText);

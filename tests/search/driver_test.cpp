@@ -15,6 +15,7 @@
 #include "search/driver.h"
 #include "search/rootsearch.h"
 #include "search/ttable.h"
+#include "shell/limits.h"
 #include "shell/options.h"
 #include "shell/timeman.h"
 
@@ -208,6 +209,35 @@ TEST_F(DriverTest, FirstIterationOrdersRootMovesByMaterial) {
     }
     EXPECT_LT(firstLosing, rootMoveList.count);  // Qxe5 and the queen moves onto guarded squares
     EXPECT_GT(bestNodes, 0u);
+}
+
+// Line slots outlive a search. A stop in the second iteration of a MultiPV search, after its first
+// line, must not report the slots of the lines it never finished: they hold another position's moves.
+TEST_F(DriverTest, StopInSecondIterationReportsOnlyLinesOfThisSearch) {
+    const char* white = "4k3/8/8/8/8/8/3Q4/4K3 w - -";  // White a queen up: its lines score far above 0
+    const char* black = "4k3/8/8/8/8/8/3Q4/4K3 b - -";  // the same for Black: every line scores far below
+    deterministic = 1;  // equal searches then count equal nodes
+    multiPV = 3;
+    ASSERT_EQ(countPrefix(thinkOutput(white, 2), "info multipv 3 "), 1);
+
+    // Nodes of Black's first iteration and the first line of its second: one node more stops the
+    // search at a poll after that line, before the last one ends.
+    multiPV = 1;
+    std::vector<std::string> out = thinkOutput(black, 2);
+    ASSERT_GE(out.size(), 2u);
+    const uint64_t firstLineNodes = std::stoull(out[out.size() - 2].substr(11));
+    multiPV = 3;
+    nodeLimit = firstLineNodes + 1;
+    out = thinkOutput(black, 2);
+    nodeLimit = ~uint64_t(0);
+    ASSERT_EQ(countPrefix(out, "info depth 2 time "), 0) << "the second iteration was not stopped";
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back().compare(0, 11, "bestmove e8"), 0) << out.back();
+    for (const std::string& l : out)
+        if (l.compare(0, 13, "info multipv ") == 0) {
+            EXPECT_NE(l.find(" pv e8"), std::string::npos) << l;
+        }
+    EXPECT_EQ(countPrefix(out, "info multipv 3 "), 0);
 }
 
 }  // namespace
