@@ -33,9 +33,9 @@ static int factorFrom(double percent) {
     return int(percent);
 }
 
-// A clock for the side to move caps the hard deadline whatever the factor says.
+// The clock of the side to move caps the hard deadline whatever the factor says; a clock at 0 (or
+// one run out, read as 0) leaves the shortest deadline, and a kept factor must not stretch it.
 static double clockCap(double timeLeft, double overhead) {
-    if (timeLeft <= 0) return NoHardLimit;
     double cap = timeLeft - overhead;
     return cap < MinHardLimit ? MinHardLimit : cap;
 }

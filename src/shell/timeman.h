@@ -11,9 +11,9 @@ extern int clockSelect;  // non-zero: whole-second clock
 // The hard deadline of the current search is
 //     hardDeadline = searchStart + min(searchTimeFactorPercent * 0.01 * seconds, hardLimitSeconds)
 // where seconds is the goal handed to think. allocateTime sets both values for every "go":
-//   hardLimitSeconds        - "go movetime N": max(N - overhead, 0.001); a clock case with time left
-//                             T > 0 for the side to move: max(T - overhead, 0.001); otherwise huge
-//                             (no clock applies), so only the factor counts.
+//   hardLimitSeconds        - "go movetime N": max(N - overhead, 0.001); the clock cases (time left T
+//                             for the side to move, 0 when not given): max(T - overhead, 0.001);
+//                             otherwise huge (no clock applies), so only the factor counts.
 //   searchTimeFactorPercent - timeFactorPercent, except when the movestogo formulas meet a goal at or
 //                             below the overhead (or the increment case a negative clock): then the
 //                             factor computed for this search, which timeFactorPercent does not keep.
