@@ -59,6 +59,9 @@ TimeBudget allocateTime(const SearchLimits& limits, int side) {
         budget.seconds = limits.movetime;
         double cap = limits.movetime - overhead;
         hardLimitSeconds = cap < MinHardLimit ? MinHardLimit : cap;
+        // A clock given beside the move time still bounds it: the game is lost when the clock runs out.
+        if (timeLeft > 0 && clockCap(timeLeft, overhead) < hardLimitSeconds)
+            hardLimitSeconds = clockCap(timeLeft, overhead);
         searchTimeFactorPercent = timeFactorPercent;
         return budget;
     }

@@ -112,6 +112,8 @@ TEST_F(TimeAllocation, EachKindOfGo) {
     movetime.movetime = 1;
     Go shortMovetime = clock(60, 60);
     shortMovetime.movetime = 0.01;
+    Go movetimeBeyondClock = clock(2, 60);
+    movetimeBeyondClock.movetime = 5;
     Go nodes = clock(60, 60);
     nodes.nodes = 5000;
     Go negativeDepth = clock(10, 10);
@@ -133,6 +135,7 @@ TEST_F(TimeAllocation, EachKindOfGo) {
         {"depth above 99", deep, White, 20, 500, 99, 31622400, 500, 500, Huge, 5 * 31622400.0},
         {"infinite", infinite, White, 20, 135, 99, 31622400, 135, 135, Huge, 1.35 * 31622400},
         {"move time", movetime, White, 20, 500, 99, 1, 500, 500, 0.98, 0.98},
+        {"move time beyond the clock", movetimeBeyondClock, White, 20, 500, 99, 5, 500, 500, 1.98, 1.98},
         {"move time below the overhead", shortMovetime, White, 20, 500, 99, 0.01, 500, 500, 0.001, 0.001},
         {"node limit", nodes, White, 20, 400, 99, 31622400, 400, 400, Huge, 4 * 31622400.0},
         {"negative depth", negativeDepth, White, 20, 500, 99, 4.98, 100, 100, 9.98, 4.98},
