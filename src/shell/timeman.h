@@ -11,7 +11,8 @@ extern int clockSelect;  // non-zero: whole-second clock
 // The hard deadline of the current search is
 //     hardDeadline = searchStart + min(searchTimeFactorPercent * 0.01 * seconds, hardLimitSeconds)
 // where seconds is the goal handed to think. allocateTime sets both values for every "go":
-//   hardLimitSeconds        - "go movetime N": max(N - overhead, 0.001); the clock cases (time left T
+//   hardLimitSeconds        - "go movetime N": max(N - overhead, 0.001), and no later than the clock
+//                             cap below when a clock is given too; the clock cases (time left T
 //                             for the side to move, 0 when not given): max(T - overhead, 0.001);
 //                             otherwise huge (no clock applies), so only the factor counts.
 //   searchTimeFactorPercent - timeFactorPercent, except when the movestogo formulas meet a goal at or
