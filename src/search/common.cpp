@@ -40,7 +40,13 @@ int pollNode() {
     return 0;
 }
 
-int drawValue(int ply) { return (ply & 1) ? -drawScore : drawScore; }
+// "Drawscore" is stored as set, whatever its size; a draw must never read as a mate or overflow.
+constexpr int DrawScoreLimit = 30000;
+
+int drawValue(int ply) {
+    int score = drawScore < -DrawScoreLimit ? -DrawScoreLimit : drawScore > DrawScoreLimit ? DrawScoreLimit : drawScore;
+    return (ply & 1) ? -score : score;
+}
 
 int drawnByMaterial(const Position& p, int ply) {
     if (p.phase > 8 || ply <= 2 || p.inCheck) return 0;

@@ -1,6 +1,8 @@
 // Quiescence, zero-window and PV search with the shared rules: mates, draws, stops, polls and bounds.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "board/fen.h"
@@ -263,6 +265,12 @@ TEST_F(SearchCore, DrawnMaterialAwayFromTheRoot) {
     }
     EXPECT_EQ(drawValue(4), -5);
     EXPECT_EQ(drawValue(5), 5);
+    // Any stored "Drawscore" gives a draw value that is no mate score and negates without overflow.
+    for (int option : {INT_MIN, -40000, 500, INT_MAX}) {
+        drawScore = option;
+        for (int ply : {2, 3}) EXPECT_LE(std::abs(drawValue(ply)), MateThreshold) << option;
+    }
+    drawScore = -5;
 
     // A node two plies from the root whose lines trade into such balances: each line stops there, and
     // no move left behind by an earlier search of a node (Nb3xc1 twice in a row) may follow.
