@@ -103,7 +103,7 @@ Move nextMove(MovePicker& picker) {
             const int stage = picker.stage;
             if (stage != StageCaptures && stage != StageEvasions && stage != StageQuietChecks) return m;
             if (moveKind(m) > DoublePush) return m;
-            if (see(p, m, 0) >= 0) return m;
+            if (seeAtLeastZero(p, m)) return m;
             // Losing: handed out last by the deferred stage, or never where the kind has none.
             if (picker.deferredCount < PickerListSize) picker.deferred[picker.deferredCount++] = m;
         }

@@ -18,9 +18,9 @@ int pieceOn(const Position& p, int c, Bitboard square) {
     return NoPiece;
 }
 
-}  // namespace
-
-int see(const Position& p, Move m, int byOpponent) {
+// With signOnly a result that is certainly not negative may come back early as some value >= 0.
+template <bool signOnly>
+inline int exchange(const Position& p, Move m, int byOpponent) {
     if (m & 0x2000) return 0;  // en passant, castling, rook and bishop promotions
     const int from = moveFrom(m), to = moveTo(m);
     const int us = sideToMove(p) ^ (byOpponent & 1);
@@ -30,6 +30,16 @@ int see(const Position& p, Move m, int byOpponent) {
     int gain[SeeMaxDepth];
     gain[0] = from == to ? 0 : MoverValue[pieceOn(p, them, toBit)];
     int onSquare = MoverValue[pieceOn(p, us, fromBit)];
+    // Taking a piece worth at least the capturer cannot lose: the opponent may only win the capturer back.
+    if (signOnly && gain[0] >= onSquare) return 0;
+
+    // The set of possible recapturers never grows during the exchange; with none, the first capture stands.
+    const Bitboard* they = p.pieces[them];
+    if (!(((they[Pawn] & pawnAttacksOf(us, toBit)) | (they[Knight] & knightAttacks[to]) |
+           (they[Bishop] & bishopLines[to]) | (they[Rook] & rookLines[to]) | (they[Queen] & queenLines[to]) |
+           (they[King] & kingAttacks[to])) &
+          ~toBit))
+        return gain[0];
 
     // Attackers on an empty board; line pieces become usable once nothing stands between them and the square.
     Bitboard attackers[2][7];
@@ -76,3 +86,9 @@ int see(const Position& p, Move m, int byOpponent) {
     }
     return gain[0];
 }
+
+}  // namespace
+
+int see(const Position& p, Move m, int byOpponent) { return exchange<false>(p, m, byOpponent); }
+
+bool seeAtLeastZero(const Position& p, Move m) { return exchange<true>(p, m, 0) >= 0; }

@@ -6,3 +6,6 @@
 // Material result for the side making m (the side to move, or its opponent when byOpponent is 1).
 // A code with from equal to to (square * 65) judges the piece standing on that square.
 int see(const Position& p, Move m, int byOpponent);
+
+// Same as see(p, m, 0) >= 0, answered without the exchange when the first capture settles it.
+bool seeAtLeastZero(const Position& p, Move m);

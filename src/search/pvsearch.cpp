@@ -87,7 +87,8 @@ int pvSearch(Position& position, int alpha, int beta, int depth, int ply, PvLine
         const int to = moveTo(m);
 
         if (kind >= PromoKnight && !(underPromotionSquares & bit(to))) continue;
-        if (ss.movesSearched >= 1 && !inCheck && depth / 2 <= 2 && kind == Normal && see(position, m, 0) < 0) continue;
+        if (ss.movesSearched >= 1 && !inCheck && depth / 2 <= 2 && kind == Normal && !seeAtLeastZero(position, m))
+            continue;
 
         if (!makeLegalMove(position, child, m)) continue;
         const bool givesCheckNow = child.inCheck != 0;
@@ -116,7 +117,7 @@ int pvSearch(Position& position, int alpha, int beta, int depth, int ply, PvLine
             bool goodCheck = false;
             if (givesCheckNow) {
                 const bool singleReply = inCheck && ss.replies == 1;
-                if (see(position, m, 0) >= 0) {
+                if (seeAtLeastZero(position, m)) {
                     e = singleReply ? 6 : 4;
                     goodCheck = true;
                 } else {
@@ -129,7 +130,7 @@ int pvSearch(Position& position, int alpha, int beta, int depth, int ply, PvLine
                     e += 2;
                     noReduction = true;
                 }
-                if (tactical && (kind == Normal || kind == DoublePush) && !inCheck && see(position, m, 0) >= 0) {
+                if (tactical && (kind == Normal || kind == DoublePush) && !inCheck && seeAtLeastZero(position, m)) {
                     e += 2;
                     noReduction = true;
                 }
@@ -152,7 +153,7 @@ int pvSearch(Position& position, int alpha, int beta, int depth, int ply, PvLine
                 if (stopSearch) return 0;
             } else {
                 const bool rescued = depth > 5 && depth <= 15 && quiet && !givesCheckNow && child.movedPiece != King &&
-                                     enPrise && see(position, m, 0) >= 0;
+                                     enPrise && seeAtLeastZero(position, m);
                 if (!noReduction && !rescued && useLmr && m != killer1 && m != killer2 && newDepth > 7 && quiet &&
                     !givesCheckNow && !child.capturedPiece && ss.best >= PruneFloor) {
                     int n = ss.movesSearched < ReductionMoves ? ss.movesSearched : ReductionMoves - 1;

@@ -82,7 +82,7 @@ int quiesce(const Position& position, int alpha, int beta, int depth, int ply, P
 
         if (inCheck) {
             if (best >= PruneFloor && (kind == Normal || kind == DoublePush) && !(position.pieces[them][0] & bit(to)) &&
-                see(position, m, 0) < 0)
+                !seeAtLeastZero(position, m))
                 continue;
         } else if (kind == Normal || kind == DoublePush || kind == EnPassant) {
             // Delta pruning: even winning the victim outright cannot lift the score to alpha.

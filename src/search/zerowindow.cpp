@@ -168,7 +168,8 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
 
         if (kind >= PromoKnight && !(underPromotionSquares & bit(to))) continue;
 
-        if (ss.movesSearched >= 1 && !inCheck && depth / 2 <= 2 && kind == Normal && see(position, m, 0) < 0) continue;
+        if (ss.movesSearched >= 1 && !inCheck && depth / 2 <= 2 && kind == Normal && !seeAtLeastZero(position, m))
+            continue;
 
         if (!makeLegalMove(position, child, m)) continue;
         const bool givesCheckNow = child.inCheck != 0;
@@ -189,13 +190,13 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
             int e;
             if (!inCheck) {
                 if (givesCheckNow)
-                    e = (child.movedPiece == Queen && see(position, m, 0) >= 0) ? 3 : 2;
+                    e = (child.movedPiece == Queen && seeAtLeastZero(position, m)) ? 3 : 2;
                 else
                     e = (ss.movesSearched == 1 && firstMoveFlag) ? 2 : 0;
             } else {
                 const bool single = ss.replies == 1;
                 if (givesCheckNow)
-                    e = (single ? 4 : 2) + ((child.movedPiece == Queen && see(position, m, 0) >= 0) ? 1 : 0);
+                    e = (single ? 4 : 2) + ((child.movedPiece == Queen && seeAtLeastZero(position, m)) ? 1 : 0);
                 else
                     e = single ? 2 : ((ss.movesSearched == 1 && firstMoveFlag) ? 2 : 0);
             }
@@ -214,13 +215,13 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
             bool rescue = false;
             if (newDepth >= 6 && newDepth <= 15 && quiet && !givesCheckNow && child.movedPiece != King &&
                 see(position, makeMoveCode(from, from), 0) < 0)
-                rescue = see(position, m, 0) >= 0;
+                rescue = seeAtLeastZero(position, m);
 
             if (newDepth >= 4 && newDepth <= 17 && quiet && !mateBound && !isKiller && ss.best >= PruneFloor &&
                 ss.movesSearched >= 7) {
                 int k = cut ? newDepth - 6 : newDepth - 4;
                 int margin = 20 + (k >= 0 ? (1 << k) : 0) + 2 * newDepth - 3 * ss.movesSearched;
-                if (beta > eval + margin && (see(position, m, 0) < 0 || !lastMoveThreat(child))) continue;
+                if (beta > eval + margin && (!seeAtLeastZero(position, m) || !lastMoveThreat(child))) continue;
             }
 
             if ((depth == 8 || depth == 9) && quiet && !mateBound && !givesCheckNow &&
