@@ -26,8 +26,11 @@ int kingAttacked(const Position& p, int c) {
     const Bitboard* them = p.pieces[c ^ 1];
     const Bitboard occupancy = occupiedSquares(p);
     if (knightAttacks[k] & them[Knight]) return 1;
-    if (bishopAttacks(k, occupancy) & (them[Queen] | them[Bishop])) return 1;
-    if (rookAttacks(k, occupancy) & (them[Queen] | them[Rook])) return 1;
+    // The magic lookups only for a slider on a line through the king.
+    const Bitboard diagonal = bishopLines[k] & (them[Queen] | them[Bishop]);
+    if (diagonal && (bishopAttacks(k, occupancy) & diagonal)) return 1;
+    const Bitboard straight = rookLines[k] & (them[Queen] | them[Rook]);
+    if (straight && (rookAttacks(k, occupancy) & straight)) return 1;
     if (pawnAttacksOf(c, bit(k)) & them[Pawn]) return 1;
     if (kingAttacks[k] & them[King]) return 1;
     return 0;
