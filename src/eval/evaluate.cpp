@@ -19,9 +19,16 @@ const double fewPawnsScale[5] = {0.4, 0.55, 0.7, 0.8, 0.9};
 constexpr Bitboard LightSquares = 0x55aa55aa55aa55aaULL;
 constexpr int MaxPhase = 96;
 
+// Piece sets hold a few bits at most: clearing them one by one beats the full bit-parallel count.
+static inline int fewBitsCount(Bitboard b) {
+    int n = 0;
+    for (; b; b &= b - 1) n++;
+    return n;
+}
+
 static int pieceWeight(const Position& p, int c) {
-    return 24 * popCount(p.pieces[c][Knight]) + 28 * popCount(p.pieces[c][Bishop]) +
-           40 * popCount(p.pieces[c][Rook]) + 72 * popCount(p.pieces[c][Queen]);
+    return 24 * fewBitsCount(p.pieces[c][Knight]) + 28 * fewBitsCount(p.pieces[c][Bishop]) +
+           40 * fewBitsCount(p.pieces[c][Rook]) + 72 * fewBitsCount(p.pieces[c][Queen]);
 }
 
 static int pieceCount(const Position& p, int c) {
