@@ -26,44 +26,77 @@ inline int typeOn(const Position& p, int c, int sq) {
     return NoPiece;
 }
 
-int moveKey(const MovePicker& picker, int stage, Move m) {
+// Captures: the hash move first, then the most valuable victim, the least valuable attacker.
+inline int captureKey(const MovePicker& picker, int s, Move m) {
     const Position& p = *picker.position;
-    const int s = sideToMove(p);
     const int kind = moveKind(m);
     const int to = moveTo(m);
-    switch (stage) {
-    case StageCaptures:
-        if (m == (picker.hashMove & 0xffff)) return 30000;
-        if (kind == EnPassant) return 14;
-        if (kind >= PromoQueen) return 64 * typeOn(p, s ^ 1, to) - 2;
-        return 32 * typeOn(p, s ^ 1, to) - 2 * typeOn(p, s, moveFrom(m));
-    case StageQuiets:
-        return int(historyRatio(historyTable, s, typeOn(p, s, moveFrom(m)), to));
-    case StageEvasions: {
-        if (kind >= PromoQueen) return 31000;
-        if (kind == EnPassant) return 30000;
-        const int attacker = typeOn(p, s, moveFrom(m));
-        const int victim = typeOn(p, s ^ 1, to);
-        if (victim) return 30000 + 16 * victim - 2 * attacker;
-        return int(historyRatio(historyTable, s, attacker, to) / 2);
-    }
-    case StageQuietChecks:
-        return typeOn(p, s, moveFrom(m)) == Knight ? 99 : 0;
-    default:
-        return 0;
-    }
+    if (m == (picker.hashMove & 0xffff)) return 30000;
+    if (kind == EnPassant) return 14;
+    if (kind >= PromoQueen) return 64 * typeOn(p, s ^ 1, to) - 2;
+    return 32 * typeOn(p, s ^ 1, to) - 2 * typeOn(p, s, moveFrom(m));
 }
+
+inline int evasionKey(const MovePicker& picker, int s, Move m) {
+    const Position& p = *picker.position;
+    const int kind = moveKind(m);
+    const int to = moveTo(m);
+    if (kind >= PromoQueen) return 31000;
+    if (kind == EnPassant) return 30000;
+    const int attacker = typeOn(p, s, moveFrom(m));
+    const int victim = typeOn(p, s ^ 1, to);
+    if (victim) return 30000 + 16 * victim - 2 * attacker;
+    return int(historyRatio(historyTable, s, attacker, to) / 2);
+}
+
+inline Move withKey(Move m, int key) { return (Move(uint16_t(int16_t(key))) << 16) | m; }
 
 inline int entryKey(Move e) { return int16_t(uint16_t(e >> 16)); }
 
 // Keys every generated move and sorts highest first; equal keys keep the generation order.
 void keyAndSort(MovePicker& picker) {
+    const Position& p = *picker.position;
+    const int s = sideToMove(p);
     Move* list = picker.moves;
-    for (int i = 0; i < picker.count; i++) {
-        const Move m = list[i] & 0xffff;
-        list[i] = (Move(uint16_t(int16_t(moveKey(picker, picker.stage, m)))) << 16) | m;
+    const int count = picker.count;
+    switch (picker.stage) {
+    case StageCaptures:
+        for (int i = 0; i < count; i++) {
+            const Move m = list[i] & 0xffff;
+            list[i] = withKey(m, captureKey(picker, s, m));
+        }
+        break;
+    case StageQuiets: {
+        // The generator hands out the moves of one piece together: look its type up once.
+        int lastFrom = -1, type = NoPiece;
+        for (int i = 0; i < count; i++) {
+            const Move m = list[i] & 0xffff;
+            const int from = moveFrom(m);
+            if (from != lastFrom) {
+                lastFrom = from;
+                type = typeOn(p, s, from);
+            }
+            list[i] = withKey(m, int(historyRatio(historyTable, s, type, moveTo(m))));
+        }
+        break;
     }
-    for (int i = 1; i < picker.count; i++) {
+    case StageEvasions:
+        for (int i = 0; i < count; i++) {
+            const Move m = list[i] & 0xffff;
+            list[i] = withKey(m, evasionKey(picker, s, m));
+        }
+        break;
+    case StageQuietChecks:
+        for (int i = 0; i < count; i++) {
+            const Move m = list[i] & 0xffff;
+            list[i] = withKey(m, typeOn(p, s, moveFrom(m)) == Knight ? 99 : 0);
+        }
+        break;
+    default:
+        for (int i = 0; i < count; i++) list[i] &= 0xffff;
+        break;
+    }
+    for (int i = 1; i < count; i++) {
         const Move e = list[i];
         const int key = entryKey(e);
         int j = i;
