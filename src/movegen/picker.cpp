@@ -44,7 +44,7 @@ inline int evasionKey(const MovePicker& picker, int s, Move m) {
     if (kind >= PromoQueen) return 31000;
     if (kind == EnPassant) return 30000;
     const int attacker = typeOn(p, s, moveFrom(m));
-    const int victim = typeOn(p, s ^ 1, to);
+    const int victim = (p.pieces[s ^ 1][0] & bit(to)) ? typeOn(p, s ^ 1, to) : int(NoPiece);
     if (victim) return 30000 + 16 * victim - 2 * attacker;
     return int(historyRatio(historyTable, s, attacker, to) / 2);
 }
