@@ -43,17 +43,16 @@ inline int exchange(const Position& p, Move m, int byOpponent) {
 
     // Attackers on an empty board; line pieces become usable once nothing stands between them and the square.
     Bitboard attackers[2][7];
+    Bitboard keep[2];  // the mover has left its square; the piece on the target cannot attack it
+    keep[us] = ~fromBit;
+    keep[them] = ~toBit;
     for (int c = White; c <= Black; c++) {
-        attackers[c][Pawn] = p.pieces[c][Pawn] & pawnAttacksOf(c ^ 1, toBit);
-        attackers[c][Knight] = p.pieces[c][Knight] & knightAttacks[to];
-        attackers[c][Bishop] = p.pieces[c][Bishop] & bishopLines[to];
-        attackers[c][Rook] = p.pieces[c][Rook] & rookLines[to];
-        attackers[c][Queen] = p.pieces[c][Queen] & queenLines[to];
-        attackers[c][King] = p.pieces[c][King] & kingAttacks[to];
-    }
-    for (int t = Pawn; t <= King; t++) {
-        attackers[us][t] &= ~fromBit;
-        attackers[them][t] &= ~toBit;
+        attackers[c][Pawn] = p.pieces[c][Pawn] & pawnAttacksOf(c ^ 1, toBit) & keep[c];
+        attackers[c][Knight] = p.pieces[c][Knight] & knightAttacks[to] & keep[c];
+        attackers[c][Bishop] = p.pieces[c][Bishop] & bishopLines[to] & keep[c];
+        attackers[c][Rook] = p.pieces[c][Rook] & rookLines[to] & keep[c];
+        attackers[c][Queen] = p.pieces[c][Queen] & queenLines[to] & keep[c];
+        attackers[c][King] = p.pieces[c][King] & kingAttacks[to] & keep[c];
     }
     Bitboard occupancy = occupiedSquares(p) & ~toBit & ~fromBit;
 
