@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "board/fen.h"
+#include "movegen/generate.h"
 #include "movegen/see.h"
+#include "support/randomplay.h"
 
 namespace {
 
@@ -84,4 +86,21 @@ TEST(See, JudgingThePieceOnASquare) {
         parseFen(p, c.fen);
         EXPECT_EQ(see(p, c.m, c.byOpponent), c.expected) << c.what << ": " << c.fen;
     }
+}
+
+// The sign-only test must agree with the full exchange on every move of many varied positions.
+TEST(See, SignOnlyTestAgreesWithTheFullExchange) {
+    const char* const starts[] = {
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "2rr2k1/1pqnbppp/p2p1n2/Pb2p3/4P3/2NNBB2/1PPQ1PPP/R2R2K1 b - -",
+    };
+    int compared = 0;
+    playRandomGames(starts, 3, 30, 60, 7, [&](const Position& p, std::mt19937&) {
+        Move moves[MaxMoves];
+        int n = generateAll(p, moves);
+        for (int i = 0; i < n; i++, compared++)
+            ASSERT_EQ(seeAtLeastZero(p, moves[i]), see(p, moves[i], 0) >= 0) << moves[i];
+    });
+    EXPECT_GT(compared, 10000);
 }
