@@ -8,18 +8,13 @@
 #include "board/makemove.h"
 #include "board/queries.h"
 #include "movegen/generate.h"
+#include "support/fixtures.h"
 
 namespace {
 
 int sq(const char* name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
 
 Move move(const char* text, int kind = Normal) { return makeMoveCode(sq(text), sq(text + 2), kind); }
-
-Position fromFen(const char* fen) {
-    Position p;
-    EXPECT_TRUE(parseFen(p, fen)) << fen;
-    return p;
-}
 
 // Reference attack test: a slow look from the square outwards for each kind of attacker.
 bool attackedSlow(const Position& p, int s, int c) {

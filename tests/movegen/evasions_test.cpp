@@ -14,20 +14,9 @@
 #include "movegen/evasions.h"
 #include "movegen/generate.h"
 #include "support/randomplay.h"
+#include "support/fixtures.h"
 
 namespace {
-
-Position fromFen(const char* fen) {
-    Position p{};
-    EXPECT_TRUE(parseFen(p, fen)) << fen;
-    return p;
-}
-
-std::string text(Move m) {
-    char buf[6];
-    moveToText(m, buf);
-    return buf;
-}
 
 std::vector<std::string> texts(const Move* moves, int n) {
     std::vector<std::string> out;

@@ -15,20 +15,9 @@
 #include "movegen/see.h"
 #include "search/history.h"
 #include "support/randomplay.h"
+#include "support/fixtures.h"
 
 namespace {
-
-Position fromFen(const char* fen) {
-    Position p{};
-    EXPECT_TRUE(parseFen(p, fen)) << fen;
-    return p;
-}
-
-std::string text(Move m) {
-    char buf[6];
-    moveToText(m, buf);
-    return buf;
-}
 
 // The code of a move written as text; the kind is taken from the full generator when it knows the
 // move, otherwise the move is read as a plain one.
