@@ -11,6 +11,7 @@
 #include "board/queries.h"
 #include "movegen/generate.h"
 #include "shell/log.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -274,13 +275,7 @@ TEST(PrintBoard, DiagramGoesToTheLogOnly) {
     ASSERT_NE(logFile, nullptr);
     printBoard(root);
     printBoard(child);
-    std::rewind(logFile);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, logFile)) > 0) text.append(buf, n);
-    std::fclose(logFile);
-    logFile = saved;
+    const std::string text = takeCapturedLog(saved);
 
     const std::string rows =
         "\n r - - - k - - -\n - - - - - - - -\n - - - - - - - -\n - - - - - - - -"

@@ -13,6 +13,7 @@
 #include "eval/psqt.h"
 #include "movegen/generate.h"
 #include "shell/log.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -278,13 +279,7 @@ TEST(MakeMove, RefusalAndKingCaptureAreLogged) {
     EXPECT_EQ(kingTaken.capturedPiece, uint32_t(King));
     EXPECT_EQ(kingTaken.pieces[Black][King], 0u);
 
-    std::rewind(logFile);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, logFile)) > 0) text.append(buf, n);
-    std::fclose(logFile);
-    logFile = saved;
+    const std::string text = takeCapturedLog(saved);
 
     EXPECT_EQ(text.find("\n ILLEGAL MOVE IN SEARCH\n  move in question: e3e4\n-----[ CTM = 0"), 0u) << text;
     EXPECT_NE(text.find("\n ILLEGAL MOVE IN SEARCH\n  move in question: e8e7\n-----[ CTM = 0"), std::string::npos);
