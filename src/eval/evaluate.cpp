@@ -1,8 +1,12 @@
 // Evaluation driver: caches, blend by phase, drawish-material scaling, rounding and tempo.
 #include "eval/evaluate.h"
 
+#include "eval/kingattack.h"
 #include "eval/material.h"
+#include "eval/passers.h"
+#include "eval/pieces.h"
 #include "eval/psqt.h"
+#include "eval/shelter.h"
 #include "search/ttable.h"
 #include "shell/options.h"
 
@@ -152,10 +156,10 @@ void initEvaluation() {
     clearPawnTable();
 }
 
-// Term stubs: each is filled in with its own term family.
-ScorePair castlingBonus(const Position&, int) { return 0; }
-void scorePieces(const Position&, EvalState&, int) {}
-void scoreThreats(const Position&, EvalState&) {}
-void scorePassedPawns(const Position&, EvalState&, int) {}
-void scoreOutposts(const Position&, EvalState&) {}
-void buildTermTables() {}
+void buildTermTables() {
+    buildKingAttackTables();
+    buildShelterTables();
+    buildPawnTables();
+    buildPieceTables();
+    buildPasserTables();
+}

@@ -52,12 +52,6 @@ int finishScore(int v, int ph, int side);
 // transposition table. The evaluation cache keeps its entries.
 void initEvaluation();
 
-// Terms of the evaluation, run by evaluate in this order.
-ScorePair castlingBonus(const Position& p, int c);                 // starting value of acc[c]
-void scorePieces(const Position& p, EvalState& s, int c);          // pieces, mobility, king attack
-void scoreThreats(const Position& p, EvalState& s);
-void scorePassedPawns(const Position& p, EvalState& s, int c);
-void scoreOutposts(const Position& p, EvalState& s);               // outposts, blockades, pairs
 // Builds the term tables that depend on kingSafetyAggressiveness (read through kingSafetyFactor)
 // and constants.
 void buildTermTables();

@@ -4,6 +4,9 @@
 #include <cstring>
 
 PawnEntry pawnHashTable[PawnTableSize];
+ScorePair candidateBonus[2][64];
+
+void buildPawnTables() {}
 
 void clearPawnTable() {
     for (int i = 0; i < PawnTableSize; i++) pawnHashTable[i].key = 0;

@@ -16,6 +16,11 @@ constexpr uint64_t PawnTableMask = PawnTableSize - 1;
 
 extern PawnEntry pawnHashTable[PawnTableSize];
 
+extern ScorePair candidateBonus[2][64];
+
+// Rebuilds the count tables of the pawn-structure terms and candidateBonus.
+void buildPawnTables();
+
 // Forgets every entry (keys to 0; the other fields are left as they are).
 void clearPawnTable();
 
