@@ -1,0 +1,315 @@
+// The plain reference evaluation against the stated values, then evaluate against the reference on random play.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "board/fen.h"
+#include "eval/evaluate.h"
+#include "eval/pawns.h"
+#include "eval/reference_eval.h"
+#include "shell/options.h"
+#include "support/randomplay.h"
+
+namespace {
+
+Position refreshed(const char* fen) {
+    Position p{};
+    EXPECT_TRUE(parseFen(p, fen)) << fen;
+    refreshIncremental(p);
+    return p;
+}
+
+ReferenceBreakdown breakdownOf(const char* fen) {
+    ReferenceBreakdown b;
+    referenceEvaluate(refreshed(fen), &b);
+    return b;
+}
+
+class ReferenceEvaluation : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { initEvaluation(); }
+};
+
+TEST_F(ReferenceEvaluation, WholePositions) {
+    const struct {
+        const char* what;
+        const char* fen;
+        int result;
+    } cases[] = {
+        {"initial, White to move", StartFen, 10},
+        {"initial, Black to move", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", 10},
+        {"bare kings", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", 4},
+        {"bare kings, Black to move", "4k3/8/8/8/8/8/8/4K3 b - - 0 1", 4},
+        {"lone bishop", "4k3/8/8/8/8/8/8/2B1K3 b - - 0 1", 4},
+        {"lone knight", "4k3/8/8/2n5/8/8/8/4K3 w - - 0 1", 4},
+        {"KBNK, dark corner", "8/8/3K4/8/8/8/3N4/k1B5 w - - 0 1", 374},
+        {"KBNK, light corner", "8/8/3K4/8/8/8/3N4/2B4k w - - 0 1", 232},
+        {"KBNK, Black to move", "8/8/3K4/8/8/8/3N4/k1B5 b - - 0 1", -374},
+        {"KBNK owned by Black", "K1b5/3n4/8/8/8/3k4/8/8 w - - 0 1", -374},
+        {"KBPK, rook pawn and the wrong bishop", "1k6/8/P7/8/8/8/8/2B3K1 b - - 0 1", -4},
+        {"KBPK, the mirror owned by Black", "2b3k1/8/8/8/8/p7/8/1K6 w - - 0 1", -4},
+    };
+    for (const auto& c : cases) EXPECT_EQ(referenceEvaluate(refreshed(c.fen)), c.result) << c.what;
+}
+
+// Needs the KPK bitbase behind probeKPK.
+TEST_F(ReferenceEvaluation, KingAndPawnAgainstKing) {
+    const struct {
+        const char* fen;
+        int result;
+    } cases[] = {
+        {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", 514},
+        {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", -514},
+        {"k7/8/8/8/8/8/P7/K7 w - - 0 1", 3},
+        {"8/8/8/8/4p3/4k3/8/4K3 b - - 0 1", 514},
+    };
+    for (const auto& c : cases) EXPECT_EQ(referenceEvaluate(refreshed(c.fen)), c.result) << c.fen;
+}
+
+TEST_F(ReferenceEvaluation, PawnStructureTerms) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        RefPair RefPawnSide::*term;
+        RefPair expected;
+    };
+    const Case cases[] = {
+        {"a2 b2 c2: one island", "4k3/8/8/8/8/8/PPP5/4K3 w - - 0 1", &RefPawnSide::islands, {0, 0}},
+        {"a2 b2 c2: none doubled", "4k3/8/8/8/8/8/PPP5/4K3 w - - 0 1", &RefPawnSide::doubled, {0, 0}},
+        {"a2 b2 c2: none isolated", "4k3/8/8/8/8/8/PPP5/4K3 w - - 0 1", &RefPawnSide::isolated, {0, 0}},
+        {"a2 b2 c2: all connected", "4k3/8/8/8/8/8/PPP5/4K3 w - - 0 1", &RefPawnSide::connected, {60, 0}},
+        {"a2 a3: doubled once", "4k3/8/8/8/8/P7/P7/4K3 w - - 0 1", &RefPawnSide::doubled, {-50, -80}},
+        {"a2 a3: both isolated", "4k3/8/8/8/8/P7/P7/4K3 w - - 0 1", &RefPawnSide::isolated, {-280, -340}},
+        {"a2 a3: front pawn", "4k3/8/8/8/8/P7/P7/4K3 w - - 0 1", &RefPawnSide::frontDoubled, {-30, -40}},
+        {"a2 a3: not connected", "4k3/8/8/8/8/P7/P7/4K3 w - - 0 1", &RefPawnSide::connected, {0, 0}},
+        {"a2 c2 e2: three islands", "4k3/8/8/8/8/8/P1P1P3/4K3 w - - 0 1", &RefPawnSide::islands, {-60, -120}},
+        {"isolated beside an enemy pawn on its file", "4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 1", &RefPawnSide::isolated,
+         {-35, -35}},
+        {"a2 b2 c2 attack a3 b3 c3 d3", "4k3/8/8/8/8/8/PPP5/4K3 w - - 0 1", &RefPawnSide::control, {40, 40}},
+        {"candidate e5 with one sentry", "4k3/5p2/8/4P3/3P4/8/8/4K3 w - - 0 1", &RefPawnSide::candidates,
+         {190, 332}},
+        {"candidate e5 with two sentries", "4k3/3p1p2/8/4P3/3P4/8/8/4K3 w - - 0 1", &RefPawnSide::candidates,
+         {0, 0}},
+        {"backward d2 blocked by a pawn", "4k3/8/8/8/8/3pP3/3P4/4K3 w - - 0 1", &RefPawnSide::backward,
+         {-35, -45}},
+        {"backward d2, stop square attacked and open", "4k3/8/8/8/2p5/4P3/3P4/4K3 w - - 0 1",
+         &RefPawnSide::backward, {-95, -129}},
+        {"shelter g2 before g1", "4k3/p7/8/8/8/8/6P1/6K1 w - - 0 1", &RefPawnSide::shelter, {648, 0}},
+        {"shelter of e1 taken from g1", "4k3/8/8/8/8/8/5PPP/4K3 w - - 0 1", &RefPawnSide::shelter, {1296, 0}},
+        {"walled in on h1", "4k3/8/8/8/8/8/6PP/7K w - - 0 1", &RefPawnSide::walledIn, {-100, -180}},
+        {"h2 alone does not wall in", "4k3/p7/8/8/8/8/7P/7K w - - 0 1", &RefPawnSide::walledIn, {0, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(breakdownOf(c.fen).pawnSide[White].*c.term, c.expected) << c.what;
+
+    ReferenceBreakdown storm = breakdownOf("4k3/8/8/8/8/6p1/6P1/6K1 w - - 0 1");
+    EXPECT_EQ(storm.pawnSide[Black].storm, (RefPair{540, 0}));
+}
+
+TEST_F(ReferenceEvaluation, PassedPawnLists) {
+    const struct {
+        const char* fen;
+        const char* white;
+    } cases[] = {
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", ""},          // enemy pawn one rank ahead beside it
+        {"4k3/8/8/8/4P3/3p4/8/4K3 w - - 0 1", "e4"},        // enemy pawn one rank behind
+        {"4k3/8/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", "a2b2c2d2e2f2g2h2"},
+        {"4k3/8/8/8/8/P7/P7/4K3 w - - 0 1", "a3"},          // the rear pawn of a doubled file is not passed
+    };
+    for (const auto& c : cases) {
+        ReferenceBreakdown b = breakdownOf(c.fen);
+        std::string list;
+        for (int k = 0; k < b.passedCount[White]; k++) list += squareName(b.passed[White][k]);
+        EXPECT_EQ(list, c.white) << c.fen;
+    }
+}
+
+TEST_F(ReferenceEvaluation, PieceTerms) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        RefPair* (*term)(ReferenceBreakdown&);
+        RefPair expected;
+    };
+    auto pieces = [](ReferenceBreakdown& b) { return &b.pieceTerms[White]; };
+    auto mobility = [](ReferenceBreakdown& b) { return &b.mobility[White]; };
+    auto mix = [](ReferenceBreakdown& b) { return &b.pieceMix[White]; };
+    auto outposts = [](ReferenceBreakdown& b) { return &b.outposts[White]; };
+    auto passers = [](ReferenceBreakdown& b) { return &b.passers[White]; };
+    auto blackPassers = [](ReferenceBreakdown& b) { return &b.passers[Black]; };
+    const Case cases[] = {
+        // No own pawns: each rook also gets (-25, -25) x (0 - 5).
+        {"rook on a file without pawns", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", pieces, {125 + 180, 125 + 180}},
+        {"rook facing a defended pawn", "4k3/8/1p6/p7/8/8/8/R3K3 w - - 0 1", pieces, {125 + 30, 125 + 50}},
+        {"rook facing a lone pawn", "4k3/8/8/p7/8/8/8/R3K3 w - - 0 1", pieces, {125 + 70, 125 + 90}},
+        {"rook on the seventh, king on the eighth", "4k3/R7/8/8/8/8/8/4K3 w - - 0 1", pieces,
+         {125 + 180 + 65, 125 + 180 + 175}},
+        {"two rooks and a queen", "4k3/8/8/8/8/8/8/R2QK2R w - - 0 1", mix, {-205, -295}},
+        {"knight a1", "4k3/8/8/8/8/8/8/N3K3 w - - 0 1", mobility, {-244, -209}},
+        {"two light-squared bishops", "4k3/8/8/8/8/8/8/3BKB2 w - - 0 1", outposts, {300 + 60, 500 + 60}},
+        {"passed e7 with king d7, rook a3", "8/3KP3/8/7r/8/R7/8/7k w - - 0 1", passers,
+         {900 + 180 + 20, 910 - 397 + 100 + 2633 + 1080 + 80}},
+        {"passed e3 gets the base only", "4k3/p7/8/8/8/4P3/8/4K3 w - - 0 1", passers, {0, 70}},
+        {"rook behind the passer e6 attacks its path", "k7/8/4P3/8/8/8/6K1/4r3 w - - 0 1", passers,
+         {540 + 60 + 12, 595 - 834 + 1068 + 360 + 48}},
+        {"the rook behind e6 credits Black", "k7/8/4P3/8/8/8/6K1/4r3 w - - 0 1", blackPassers, {50, 300}},
+        {"safe knight blockading e6", "4k3/8/4p3/4N3/8/8/8/4K3 w - - 0 1", outposts, {20 + 30 + 36, 40 + 30 + 115}},
+        {"bishop in front of its king", "4k3/8/8/8/8/8/4B3/4K3 w - - 0 1", outposts, {55 + 30, 30}},
+        {"knight behind its pawn", "4k3/7p/8/8/3P4/3N4/8/4K3 w - - 0 1", outposts, {36 + 30, 30}},
+    };
+    for (const Case& c : cases) {
+        ReferenceBreakdown b = breakdownOf(c.fen);
+        EXPECT_EQ(*c.term(b), c.expected) << c.what;
+    }
+    // A Black queen hit by a knight and a pawn is one threat.
+    EXPECT_EQ(breakdownOf("4k3/8/8/3q4/4P3/2N5/8/4K3 w - - 0 1").threatCount[White], 1);
+}
+
+TEST_F(ReferenceEvaluation, KingSafety) {
+    ReferenceBreakdown start = breakdownOf(StartFen);
+    for (int c = 0; c < 2; c++) {
+        EXPECT_EQ(start.kingAttack[c], 3);
+        EXPECT_EQ(start.castling[c], (RefPair{210, 0}));
+        EXPECT_EQ(start.pawnSide[c].walledIn, (RefPair{-100, -180}));
+    }
+
+    // Queen h5 and bishop d3 against g8: the queen meets the ring (2), checks on h8 and f7 lose her (1
+    // each), on h7 the bishop holds her (12); the bishop meets the ring (2) and checks safely on h7 (3).
+    ReferenceBreakdown attack = breakdownOf("6k1/5pp1/8/7Q/8/3B4/8/6K1 w - - 0 1");
+    EXPECT_EQ(attack.kingAttack[White], 21);
+    EXPECT_EQ(attack.contactCheckCount, 3);
+    EXPECT_EQ(attack.kingAttack[Black], 0);
+    // A queen with one distant safe check.
+    EXPECT_EQ(breakdownOf("6k1/5ppp/8/8/8/8/8/3Q2K1 w - - 0 1").kingAttack[White], 3);
+
+    const int saved = kingSafetyAggressiveness;
+    kingSafetyAggressiveness = 0;
+    ReferenceBreakdown calm = breakdownOf("r3k2r/pppq1ppp/2n5/8/8/5N2/PPPQ1PPP/R3K2R w KQkq - 0 1");
+    kingSafetyAggressiveness = saved;
+    for (int c = 0; c < 2; c++) {
+        EXPECT_EQ(calm.pawnSide[c].shelter, (RefPair{}));
+        EXPECT_EQ(calm.pawnSide[c].storm, (RefPair{}));
+        EXPECT_EQ(calm.kingDanger[c], (RefPair{}));
+        EXPECT_EQ(calm.castling[c], (RefPair{210, 0}));
+    }
+}
+
+TEST_F(ReferenceEvaluation, MaterialTableBonusFollowsTheOwner) {
+    ReferenceBreakdown w = breakdownOf("4k3/8/8/3b4/8/8/8/R3K3 w - - 0 1");
+    ReferenceBreakdown b = breakdownOf("4k3/8/8/3r4/8/8/8/B3K3 w - - 0 1");
+    EXPECT_EQ(w.materialBonus, -1500);
+    EXPECT_EQ(b.materialBonus, 1500);
+    EXPECT_EQ(w.materialScale, 0.3);
+    EXPECT_EQ(b.materialScale, 0.3);
+    EXPECT_FALSE(breakdownOf("4k3/8/8/3b4/8/8/4P3/2BBK3 w - - 0 1").materialEntry);  // KBBP vs KB
+}
+
+// ---------------------------------------------------------------------------------------------
+// evaluate against the reference.
+
+const char* const differentialStarts[] = {
+    StartFen,
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbqkbnr/pqpppppp/8/8/8/8/PQPPPPPP/RNBQKBNR w KQkq - 0 1",  // phase above 96
+    "q3k2q/8/8/8/8/8/8/Q3K2Q w - - 0 1",                         // queens checking from everywhere
+    "1qq1k1q1/pppppppp/8/8/8/8/PPPPPPPP/1QQ1K1Q1 w - - 0 1",
+    "8/PPPP1k2/8/8/8/8/1K2pppp/8 w - - 0 1",                     // promotion races
+    "4k3/8/8/8/8/8/4P3/2B1K1N1 w - - 0 1",                       // minor endings for the evaluators
+    "4k3/8/8/3b4/8/8/4P3/4K1N1 b - - 0 1",
+    "4k3/8/8/8/3r4/8/3RB3/4K3 w - - 0 1",
+    "2r1k3/8/8/8/8/8/8/1Q2K3 w - - 0 1",
+    "4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1",
+    "2b3k1/8/8/pppp4/PPPP4/8/7P/2B3K1 w - - 0 1",
+    "r1b2rk1/pp1n1ppp/2p1p3/q2pP3/3P4/2NB1N2/PP3PPP/R2QR1K1 b - - 0 1",
+    "2kr3r/ppp2ppp/2n5/2b1p3/4P1q1/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 1",
+};
+
+// Positions reached by random play, with psqt and phase made current.
+template <typename Visit>
+void forRandomPositions(int games, int plies, uint32_t seed, Visit visit) {
+    int starts = int(sizeof differentialStarts / sizeof *differentialStarts);
+    playRandomGames(differentialStarts, starts, games, plies, seed, [&](const Position& p, std::mt19937&) {
+        Position q = p;
+        refreshIncremental(q);
+        visit(q);
+    });
+}
+
+int sizeFromEnvironment(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text ? std::atoi(text) : fallback;
+}
+
+void compareOnRandomPlay(int games, int plies, uint32_t seed) {
+    int compared = 0, failures = 0;
+    forRandomPositions(games, plies, seed, [&](const Position& q) {
+        // Fresh caches: the evaluation and the pawn entry are computed now.
+        evalCache[q.key & EvalCacheMask].key = 0;
+        PawnEntry& slot = pawnHashTable[q.pawnKey & PawnTableMask];
+        slot.key = 0;
+        int real = evaluate(q);
+        ReferenceBreakdown b;
+        int reference = referenceEvaluate(q, &b);
+        compared++;
+
+        std::string problems;
+        if (real != reference) problems += "evaluate " + std::to_string(real) + ", reference " +
+                                           std::to_string(reference) + "\n";
+        if (!b.evaluator) {
+            if (slot.key != q.pawnKey) {
+                problems += "pawn entry not stored\n";
+            } else {
+                RefPair score = refPairOf(slot.score);
+                if (score != b.pawnScore)
+                    problems += "pawn entry (" + std::to_string(score.mg) + "," + std::to_string(score.eg) + ")\n";
+                for (int c = 0; c < 2; c++) {
+                    std::string real, ref;
+                    for (int k = 0; k < 8 && slot.passed[c][k]; k++) real += squareName(slot.passed[c][k]);
+                    for (int k = 0; k < b.passedCount[c]; k++) ref += squareName(b.passed[c][k]);
+                    if (real != ref)
+                        problems += std::string(c == White ? "White" : "Black") + " passed " + real + " vs " + ref + "\n";
+                }
+            }
+            // The same position again, with the pawn entry now found in the table.
+            evalCache[q.key & EvalCacheMask].key = 0;
+            int warm = evaluate(q);
+            if (warm != real) problems += "with the pawn entry cached: " + std::to_string(warm) + "\n";
+        }
+        if (problems.empty()) return;
+        if (++failures <= 12)
+            ADD_FAILURE() << positionFen(q) << "\n" << problems << describeBreakdown(b);
+    });
+    EXPECT_EQ(failures, 0) << "of " << compared << " positions";
+    std::printf("[ compared ] %d positions\n", compared);
+}
+
+class DifferentialEvaluation : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { initEvaluation(); }
+};
+
+TEST_F(DifferentialEvaluation, RandomPlayMatchesTheReference) {
+    compareOnRandomPlay(sizeFromEnvironment("ORVEND_DIFFERENTIAL_GAMES", 48), 100, 20261215);
+}
+
+// Other settings of the king-safety factor reshape shelter, storm and danger.
+TEST_F(DifferentialEvaluation, RandomPlayMatchesTheReferenceAtOtherKingSafety) {
+    const int saved = kingSafetyAggressiveness;
+    for (int k : {0, 10}) {
+        kingSafetyAggressiveness = k;
+        initEvaluation();
+        compareOnRandomPlay(16, 80, 77 + k);
+    }
+    kingSafetyAggressiveness = saved;
+    initEvaluation();
+}
+
+// The long run (label "slow"): many more games.
+TEST_F(DifferentialEvaluation, DISABLED_ManyGamesMatchTheReference) {
+    compareOnRandomPlay(sizeFromEnvironment("ORVEND_DIFFERENTIAL_GAMES", 1600), 200, 31);
+}
+
+}  // namespace
