@@ -1,6 +1,7 @@
 // The plain reference evaluation against the stated values, then evaluate against the reference on random play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,7 +11,6 @@
 #include "eval/pawns.h"
 #include "eval/reference_eval.h"
 #include "shell/options.h"
-#include "support/randomplay.h"
 
 namespace {
 
@@ -208,35 +208,6 @@ TEST_F(ReferenceEvaluation, MaterialTableBonusFollowsTheOwner) {
 // ---------------------------------------------------------------------------------------------
 // evaluate against the reference.
 
-const char* const differentialStarts[] = {
-    StartFen,
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-    "rnbqkbnr/pqpppppp/8/8/8/8/PQPPPPPP/RNBQKBNR w KQkq - 0 1",  // phase above 96
-    "q3k2q/8/8/8/8/8/8/Q3K2Q w - - 0 1",                         // queens checking from everywhere
-    "1qq1k1q1/pppppppp/8/8/8/8/PPPPPPPP/1QQ1K1Q1 w - - 0 1",
-    "8/PPPP1k2/8/8/8/8/1K2pppp/8 w - - 0 1",                     // promotion races
-    "4k3/8/8/8/8/8/4P3/2B1K1N1 w - - 0 1",                       // minor endings for the evaluators
-    "4k3/8/8/3b4/8/8/4P3/4K1N1 b - - 0 1",
-    "4k3/8/8/8/3r4/8/3RB3/4K3 w - - 0 1",
-    "2r1k3/8/8/8/8/8/8/1Q2K3 w - - 0 1",
-    "4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1",
-    "2b3k1/8/8/pppp4/PPPP4/8/7P/2B3K1 w - - 0 1",
-    "r1b2rk1/pp1n1ppp/2p1p3/q2pP3/3P4/2NB1N2/PP3PPP/R2QR1K1 b - - 0 1",
-    "2kr3r/ppp2ppp/2n5/2b1p3/4P1q1/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 1",
-};
-
-// Positions reached by random play, with psqt and phase made current.
-template <typename Visit>
-void forRandomPositions(int games, int plies, uint32_t seed, Visit visit) {
-    int starts = int(sizeof differentialStarts / sizeof *differentialStarts);
-    playRandomGames(differentialStarts, starts, games, plies, seed, [&](const Position& p, std::mt19937&) {
-        Position q = p;
-        refreshIncremental(q);
-        visit(q);
-    });
-}
 
 int sizeFromEnvironment(const char* name, int fallback) {
     const char* text = std::getenv(name);
@@ -244,7 +215,7 @@ int sizeFromEnvironment(const char* name, int fallback) {
 }
 
 void compareOnRandomPlay(int games, int plies, uint32_t seed) {
-    int compared = 0, failures = 0;
+    int compared = 0, failures = 0, evaluators = 0, scaled = 0, highPhase = 0, passers = 0, maxAttack = 0;
     forRandomPositions(games, plies, seed, [&](const Position& q) {
         // Fresh caches: the evaluation and the pawn entry are computed now.
         evalCache[q.key & EvalCacheMask].key = 0;
@@ -254,6 +225,11 @@ void compareOnRandomPlay(int games, int plies, uint32_t seed) {
         ReferenceBreakdown b;
         int reference = referenceEvaluate(q, &b);
         compared++;
+        evaluators += b.evaluator != 0;
+        scaled += b.materialEntry && !b.evaluator;
+        highPhase += q.phase > 96;
+        passers += b.passedCount[White] + b.passedCount[Black] > 0;
+        maxAttack = std::max({maxAttack, b.kingAttack[White], b.kingAttack[Black]});
 
         std::string problems;
         if (real != reference) problems += "evaluate " + std::to_string(real) + ", reference " +
@@ -283,7 +259,9 @@ void compareOnRandomPlay(int games, int plies, uint32_t seed) {
             ADD_FAILURE() << positionFen(q) << "\n" << problems << describeBreakdown(b);
     });
     EXPECT_EQ(failures, 0) << "of " << compared << " positions";
-    std::printf("[ compared ] %d positions\n", compared);
+    std::printf("[ compared ] %d positions: %d by endgame evaluators, %d scaled by the material table, %d of "
+                "phase above 96, %d with passed pawns; largest king-attack count %d\n",
+                compared, evaluators, scaled, highPhase, passers, maxAttack);
 }
 
 class DifferentialEvaluation : public ::testing::Test {

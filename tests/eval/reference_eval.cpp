@@ -12,6 +12,7 @@
 #include "eval/kpk.h"
 #include "movegen/see.h"
 #include "shell/options.h"
+#include "support/randomplay.h"
 
 namespace {
 
@@ -913,3 +914,33 @@ std::string fenOf(const Position& p, bool mirror) {
 
 std::string positionFen(const Position& p) { return fenOf(p, false); }
 std::string mirroredFen(const Position& p) { return fenOf(p, true); }
+
+const char* const randomPlayStarts[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbqkbnr/pqpppppp/8/8/8/8/PQPPPPPP/RNBQKBNR w KQkq - 0 1",  // phase above 96
+    "q3k2q/8/8/8/8/8/8/Q3K2Q w - - 0 1",                         // queens checking from everywhere
+    "1qq1k1q1/pp1pp1pp/8/8/8/8/PP1PP1PP/1QQ1K1Q1 w - - 0 1",
+    "8/8/8/3k4/8/8/8/QQQQKQQQ b - - 0 1",                       // king-attack counts beyond the table
+    "qqqqkqqq/8/8/8/3K4/8/8/8 w - - 0 1",
+    "8/PPPP1k2/8/8/8/8/1K2pppp/8 w - - 0 1",                     // promotion races
+    "4k3/8/8/8/8/8/4P3/2B1K1N1 w - - 0 1",                       // minor endings for the evaluators
+    "4k3/8/8/3b4/8/8/4P3/4K1N1 b - - 0 1",
+    "4k3/8/8/8/3r4/8/3RB3/4K3 w - - 0 1",
+    "2r1k3/8/8/8/8/8/8/1Q2K3 w - - 0 1",
+    "4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1",
+    "2b3k1/8/8/pppp4/PPPP4/8/7P/2B3K1 w - - 0 1",
+    "r1b2rk1/pp1n1ppp/2p1p3/q2pP3/3P4/2NB1N2/PP3PPP/R2QR1K1 b - - 0 1",
+    "2kr3r/ppp2ppp/2n5/2b1p3/4P1q1/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 1",
+};
+const int randomPlayStartCount = int(sizeof randomPlayStarts / sizeof *randomPlayStarts);
+
+void forRandomPositions(int games, int plies, uint32_t seed, const std::function<void(const Position&)>& visit) {
+    playRandomGames(randomPlayStarts, randomPlayStartCount, games, plies, seed, [&](const Position& p, std::mt19937&) {
+        Position q = p;
+        refreshIncremental(q);
+        visit(q);
+    });
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -85,3 +86,11 @@ std::string mirroredFen(const Position& p);
 
 // Square text such as "e4".
 std::string squareName(int sq);
+
+// Starting positions for random play: openings, middlegames, several queens (phase above 96), promotion
+// races and the endings that the material table knows.
+extern const char* const randomPlayStarts[];
+extern const int randomPlayStartCount;
+
+// Visits the positions of `games` random games from those starts, with psqt and phase made current.
+void forRandomPositions(int games, int plies, uint32_t seed, const std::function<void(const Position&)>& visit);
