@@ -76,6 +76,13 @@ inline Bitboard aheadSpan(int c, Bitboard b) { return c == White ? fillNorthAbov
 inline Bitboard behindSpan(int c, Bitboard b) { return c == White ? fillSouthBelow(b) : fillNorthAbove(b); }
 inline Bitboard pushOne(int c, Bitboard b) { return c == White ? northOne(b) : southOne(b); }
 
+// Count of a set that rarely holds more than a bit or two: clearing bits beats the full count.
+inline int sparseCount(Bitboard b) {
+    int n = 0;
+    for (; b; b &= b - 1) n++;
+    return n;
+}
+
 // Byte of the files that hold a member of the set.
 inline uint8_t fileByteOf(Bitboard b) {
     b |= b >> 32;
@@ -136,23 +143,24 @@ PawnStructureCounts pawnStructureCounts(int c, Bitboard own, Bitboard enemy, Bit
     const Bitboard enemyAttacks = pawnAttacksOf(c ^ 1, enemy);
     const Bitboard enemyFiles = fileByteOf(enemy) * FileA;
     const Bitboard besideOwn = eastOne(own) | westOne(own);
+    const Bitboard ownBehind = behindSpan(c, own), enemyBehind = behindSpan(c, enemy);
 
     // Islands, doubled pawns and control.
     n.fileByte = fileByteOf(own);
     const Bitboard ownFiles = n.fileByte * FileA;
-    n.doubled = popCount(own) - popCount(n.fileByte);
+    const Bitboard rear = own & ownBehind;  // one per pawn beyond the first on a file
+    n.doubled = sparseCount(rear);
     n.control = popCount(ownAttacks);
 
     // Isolated: no own pawn on a neighbouring file.
     const Bitboard isolated = own & ~(eastOne(ownFiles) | westOne(ownFiles));
-    n.isolatedFaced = popCount(isolated & enemyFiles);
-    n.isolatedOpen = popCount(isolated & ~enemyFiles);
+    n.isolatedFaced = sparseCount(isolated & enemyFiles);
+    n.isolatedOpen = sparseCount(isolated & ~enemyFiles);
 
     // Front pawns of doubled files: no own pawn ahead, and one behind on the file.
-    const Bitboard rear = own & behindSpan(c, own);
     const Bitboard front = own & ~rear & fileByteOf(rear) * FileA;
-    n.frontIsolatedFaced = popCount(front & isolated & enemyFiles);
-    n.frontIsolatedOpen = popCount(front & isolated & ~enemyFiles);
+    n.frontIsolatedFaced = sparseCount(front & isolated & enemyFiles);
+    n.frontIsolatedOpen = sparseCount(front & isolated & ~enemyFiles);
 
     // Connected: a front pawn only through a defender, the others also through a neighbour beside it.
     const Bitboard connected = (front & ownAttacks) | (own & ~front & (ownAttacks | besideOwn));
@@ -161,15 +169,15 @@ PawnStructureCounts pawnStructureCounts(int c, Bitboard own, Bitboard enemy, Bit
     // Backward: neither isolated nor connected, and no own pawn's attack on or behind it on its file.
     const Bitboard backward = own & ~isolated & ~connected & ~(ownAttacks | aheadSpan(c, ownAttacks));
     const Bitboard stops = pushOne(c, backward);
-    n.backward = popCount(stops & (enemy | enemyAttacks));
-    const Bitboard openStops = ~(enemy | behindSpan(c, enemy) | behindSpan(c, own));
-    n.backwardOpen = popCount(stops & enemyAttacks & openStops);
+    n.backward = sparseCount(stops & (enemy | enemyAttacks));
+    const Bitboard openStops = ~(enemy | enemyBehind | ownBehind);
+    n.backwardOpen = sparseCount(stops & enemyAttacks & openStops);
 
     // Candidates: supported or flanked, nothing ahead on the file, not passed, at most one enemy pawn
     // on the neighbouring files ahead.
     n.candidates = 0;
     n.candidateValue = 0;
-    Bitboard maybe = own & (ownAttacks | besideOwn) & ~behindSpan(c, own | enemy) & ~passed;
+    Bitboard maybe = own & (ownAttacks | besideOwn) & ~(ownBehind | enemyBehind) & ~passed;
     while (maybe) {
         int sq = popLowest(maybe);
         Bitboard opponents = enemy & adjacentAhead[c][sq];
