@@ -35,10 +35,6 @@ static int pieceWeight(const Position& p, int c) {
            40 * fewBitsCount(p.pieces[c][Rook]) + 72 * fewBitsCount(p.pieces[c][Queen]);
 }
 
-static int pieceCount(const Position& p, int c) {
-    return popCount(p.pieces[c][Knight] | p.pieces[c][Bishop] | p.pieces[c][Rook] | p.pieces[c][Queen]);
-}
-
 static int scaled(int v, double factor) { return int(double(v) * factor); }
 
 // Opposite-coloured bishops draw more often; with nothing else on the board, very often.
@@ -117,12 +113,8 @@ int evaluate(const Position& p) {
     s.pawns = &pawns;
     for (int c = White; c <= Black; c++) {
         s.acc[c] = castlingBonus(p, c);
-        s.weight[c] = pieceWeight(p, c);
-        s.count[c] = pieceCount(p, c);
         s.pawnAttacks[c] = pawnAttacksOf(c, p.pieces[c][Pawn]);
-        s.knightAttacks[c] = s.bishopAttacks[c] = s.rookAttacks[c] = s.queenAttacks[c] = 0;
-        s.kingAttacks[c] = 0;
-        s.kingAttackCount[c] = 0;
+        s.knightAttacks[c] = knightAttacksOf(p.pieces[c][Knight]);
     }
     scorePieces(p, s, White);
     scorePieces(p, s, Black);
