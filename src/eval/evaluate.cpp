@@ -85,6 +85,23 @@ int finishScore(int v, int ph, int side) {
     return r >= 0 ? (r + 5) / 10 : -((5 - r) / 10);
 }
 
+void computeTerms(const Position& p, const PawnEntry& pawns, EvalState& s) {
+    // Start: castling rights, and the pawn and knight attacks both piece loops need.
+    s.pawns = &pawns;
+    for (int c = White; c <= Black; c++) {
+        s.acc[c] = castlingBonus(p, c);
+        s.pawnAttacks[c] = pawnAttacksOf(c, p.pieces[c][Pawn]);
+        s.knightAttacks[c] = knightAttacksOf(p.pieces[c][Knight]);
+    }
+    // Pieces of White, then of Black; threats; passed pawns; outposts, blockades and pairs.
+    scorePieces(p, s, White);
+    scorePieces(p, s, Black);
+    scoreThreats(p, s);
+    scorePassedPawns(p, s, White);
+    scorePassedPawns(p, s, Black);
+    scoreOutposts(p, s);
+}
+
 int evaluate(const Position& p) {
     EvalCacheEntry& cached = evalCache[p.key & EvalCacheMask];
     if (cached.key == p.key) return cached.score;
@@ -110,18 +127,7 @@ int evaluate(const Position& p) {
         computePawnEntry(p, pawns);
 
     EvalState s;
-    s.pawns = &pawns;
-    for (int c = White; c <= Black; c++) {
-        s.acc[c] = castlingBonus(p, c);
-        s.pawnAttacks[c] = pawnAttacksOf(c, p.pieces[c][Pawn]);
-        s.knightAttacks[c] = knightAttacksOf(p.pieces[c][Knight]);
-    }
-    scorePieces(p, s, White);
-    scorePieces(p, s, Black);
-    scoreThreats(p, s);
-    scorePassedPawns(p, s, White);
-    scorePassedPawns(p, s, Black);
-    scoreOutposts(p, s);
+    computeTerms(p, pawns, s);
 
     ScorePair total = pairAdd(pairAdd(pairSub(s.acc[White], s.acc[Black]), p.psqt), pawns.score);
     int ph = p.phase < 0 ? 0 : p.phase > MaxPhase ? MaxPhase : p.phase;

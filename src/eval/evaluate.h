@@ -41,6 +41,10 @@ struct EvalState {
 // Static value in centipawns from the side to move's view.
 int evaluate(const Position& p);
 
+// Every side accumulator term of the position (castling rights, pieces, king attack, threats, passed
+// pawns, outposts and pairs) into s, with pawns the position's pawn entry.
+void computeTerms(const Position& p, const PawnEntry& pawns, EvalState& s);
+
 // Applies the drawish-material scaling to a blended value v (millipawns times 96, White's view):
 // opposite-coloured bishops, the material table's factor when it is not 1.0, else the pawn rules.
 int scaleBlend(const Position& p, const PawnEntry& pawns, int v, double materialScale);
