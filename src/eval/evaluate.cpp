@@ -35,10 +35,6 @@ static int pieceWeight(const Position& p, int c) {
            40 * fewBitsCount(p.pieces[c][Rook]) + 72 * fewBitsCount(p.pieces[c][Queen]);
 }
 
-static int pieceCount(const Position& p, int c) {
-    return popCount(p.pieces[c][Knight] | p.pieces[c][Bishop] | p.pieces[c][Rook] | p.pieces[c][Queen]);
-}
-
 static int scaled(int v, double factor) { return int(double(v) * factor); }
 
 // Opposite-coloured bishops draw more often; with nothing else on the board, very often.
@@ -89,6 +85,23 @@ int finishScore(int v, int ph, int side) {
     return r >= 0 ? (r + 5) / 10 : -((5 - r) / 10);
 }
 
+void computeTerms(const Position& p, const PawnEntry& pawns, EvalState& s) {
+    // Start: castling rights, and the pawn and knight attacks both piece loops need.
+    s.pawns = &pawns;
+    for (int c = White; c <= Black; c++) {
+        s.acc[c] = castlingBonus(p, c);
+        s.pawnAttacks[c] = pawnAttacksOf(c, p.pieces[c][Pawn]);
+        s.knightAttacks[c] = knightAttacksOf(p.pieces[c][Knight]);
+    }
+    // Pieces of White, then of Black; threats; passed pawns; outposts, blockades and pairs.
+    scorePieces(p, s, White);
+    scorePieces(p, s, Black);
+    scoreThreats(p, s);
+    scorePassedPawns(p, s, White);
+    scorePassedPawns(p, s, Black);
+    scoreOutposts(p, s);
+}
+
 int evaluate(const Position& p) {
     EvalCacheEntry& cached = evalCache[p.key & EvalCacheMask];
     if (cached.key == p.key) return cached.score;
@@ -114,22 +127,7 @@ int evaluate(const Position& p) {
         computePawnEntry(p, pawns);
 
     EvalState s;
-    s.pawns = &pawns;
-    for (int c = White; c <= Black; c++) {
-        s.acc[c] = castlingBonus(p, c);
-        s.weight[c] = pieceWeight(p, c);
-        s.count[c] = pieceCount(p, c);
-        s.pawnAttacks[c] = pawnAttacksOf(c, p.pieces[c][Pawn]);
-        s.knightAttacks[c] = s.bishopAttacks[c] = s.rookAttacks[c] = s.queenAttacks[c] = 0;
-        s.kingAttacks[c] = 0;
-        s.kingAttackCount[c] = 0;
-    }
-    scorePieces(p, s, White);
-    scorePieces(p, s, Black);
-    scoreThreats(p, s);
-    scorePassedPawns(p, s, White);
-    scorePassedPawns(p, s, Black);
-    scoreOutposts(p, s);
+    computeTerms(p, pawns, s);
 
     ScorePair total = pairAdd(pairAdd(pairSub(s.acc[White], s.acc[Black]), p.psqt), pawns.score);
     int ph = p.phase < 0 ? 0 : p.phase > MaxPhase ? MaxPhase : p.phase;

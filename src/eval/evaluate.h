@@ -25,20 +25,25 @@ extern const double fewPawnsScale[5];
 // Working state of one evaluation, shared by the terms.
 struct EvalState {
     ScorePair acc[2];     // per side, millipawns
-    int weight[2];        // 24 N + 28 B + 40 R + 72 Q
-    int count[2];         // N + B + R + Q
+    int weight[2];        // 24 N + 28 B + 40 R + 72 Q, counted by the piece loop
+    int count[2];         // N + B + R + Q, counted by the piece loop
     Bitboard pawnAttacks[2];
-    Bitboard knightAttacks[2];
+    Bitboard knightAttacks[2];  // known before either piece loop: it bounds the other side's safe checks
     Bitboard bishopAttacks[2];
     Bitboard rookAttacks[2];
     Bitboard queenAttacks[2];
     Bitboard kingAttacks[2];
-    int kingAttackCount[2];  // against the other side's king
+    Bitboard pieceAttacks[2];  // pawns, knights, bishops, rooks and queens together
+    int kingAttackCount[2];    // against the other side's king
     const PawnEntry* pawns;
 };
 
 // Static value in centipawns from the side to move's view.
 int evaluate(const Position& p);
+
+// Every side accumulator term of the position (castling rights, pieces, king attack, threats, passed
+// pawns, outposts and pairs) into s, with pawns the position's pawn entry.
+void computeTerms(const Position& p, const PawnEntry& pawns, EvalState& s);
 
 // Applies the drawish-material scaling to a blended value v (millipawns times 96, White's view):
 // opposite-coloured bishops, the material table's factor when it is not 1.0, else the pawn rules.

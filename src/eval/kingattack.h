@@ -3,8 +3,10 @@
 
 #include "board/position.h"
 
-extern int kingAttackCurve[128];
-extern ScorePair kingDangerTable[128];
+constexpr int KingAttackEntries = 128;
+
+extern int kingAttackCurve[KingAttackEntries];
+extern ScorePair kingDangerTable[KingAttackEntries];
 extern const int kingExposure[2][64];
 
 // Rebuilds kingAttackCurve and kingDangerTable from the king-safety factor.
@@ -12,3 +14,9 @@ void buildKingAttackTables();
 
 // Bonus for the castling rights side c still holds: the starting value of its accumulator.
 ScorePair castlingBonus(const Position& p, int c);
+
+// Danger bonus for an attack count; counts past the last entry read the last entry.
+inline ScorePair kingDanger(int count) {
+    // Several queens with many safe checks can count beyond the table; every ordinary position stays below.
+    return kingDangerTable[count < KingAttackEntries ? count : KingAttackEntries - 1];
+}

@@ -32,6 +32,6 @@ extern const EndingSpec endingSpecs[];
 // Key of a signature text; reversed swaps the colours of every letter.
 uint64_t signatureKey(const char* text, bool reversed);
 
-// Resets the table and loads endingSpecs with their colour-reversed twins.
+// Resets the table and loads a signature list (normally endingSpecs) with the colour-reversed twins.
 // A slot clash writes "Hash conflict in ending tables" and exits with status 1.
-void loadMaterialTable();
+void loadMaterialTable(const EndingSpec* rows = endingSpecs);

@@ -16,7 +16,23 @@ constexpr uint64_t PawnTableMask = PawnTableSize - 1;
 
 extern PawnEntry pawnHashTable[PawnTableSize];
 
+// Count tables of the structure terms: the term's pair times the count (a side has at most 8 pawns,
+// which attack at most 16 squares).
+extern ScorePair islandTable[256];  // by the byte of occupied files
+extern ScorePair doubledTable[9];
+extern ScorePair controlTable[17];
+extern ScorePair isolatedFacedTable[9];  // an enemy pawn shares the file
+extern ScorePair isolatedOpenTable[9];
+extern ScorePair frontIsolatedFacedTable[9];
+extern ScorePair frontIsolatedOpenTable[9];
+extern ScorePair connectedTable[9];
+extern ScorePair backwardTable[9];
+extern ScorePair backwardOpenTable[9];
+
 extern ScorePair candidateBonus[2][64];
+
+// Squares of the neighbouring files on ranks strictly ahead of the square, for a pawn of the colour.
+extern const Bitboard (&adjacentAhead)[2][64];
 
 // Rebuilds the count tables of the pawn-structure terms and candidateBonus.
 void buildPawnTables();
@@ -30,8 +46,25 @@ Bitboard passedPawns(int c, Bitboard own, Bitboard enemy);
 // Number of squares in a passed-pawn list.
 int passedCount(const uint8_t (&list)[8]);
 
-// Computes the entry for the position into e, replacing whatever e held.
-void computePawnEntry(const Position& p, PawnEntry& e);
+// What one side's structure terms count, before the tables turn the counts into a value.
+struct PawnStructureCounts {
+    uint8_t fileByte;  // files holding a pawn, bit 0 = file a
+    int doubled;       // pawns minus files
+    int control;       // squares the pawns attack
+    int isolatedFaced, isolatedOpen;
+    int frontIsolatedFaced, frontIsolatedOpen;
+    int connected;
+    int backward, backwardOpen;
+    Bitboard candidates;       // candidates that earn their bonus
+    ScorePair candidateValue;  // the sum of their bonuses
+};
 
-// Structure, shelter and storm terms of both sides (White minus Black), added to the entry's score.
-ScorePair pawnStructureTerms(const Position& p);
+// Counts side c's structure terms from its pawns, the enemy's and its passed pawns.
+PawnStructureCounts pawnStructureCounts(int c, Bitboard own, Bitboard enemy, Bitboard passed);
+
+// Side c's pawn-structure value (islands to candidates), millipawns.
+ScorePair pawnStructureTerms(const Position& p, int c);
+
+// Computes the entry for the position into e, replacing whatever e held: passed lists, and the
+// structure, shelter and storm terms, White's minus Black's.
+void computePawnEntry(const Position& p, PawnEntry& e);

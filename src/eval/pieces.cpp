@@ -1,7 +1,265 @@
 // Pieces: mobility, piece terms and the king-attack count, threats, outposts, blockades and pairs.
 #include "eval/pieces.h"
 
-void buildPieceTables() {}
-void scorePieces(const Position&, EvalState&, int) {}
-void scoreThreats(const Position&, EvalState&) {}
-void scoreOutposts(const Position&, EvalState&) {}
+#include "board/attacks.h"
+#include "eval/kingattack.h"
+#include "movegen/see.h"
+
+ScorePair knightMobility[16];
+ScorePair bishopMobility[16];
+ScorePair rookMobility[16];
+ScorePair queenMobility[32];
+ScorePair threatBonus[18];
+
+namespace {
+
+constexpr int CountEntries = 65;  // any population count of a bitboard
+
+// Per-item terms times a count (the count indexes the table).
+ScorePair knightByPawns[CountEntries];   // (25, 25) x (own pawns - 5)
+ScorePair rookByPawns[CountEntries];     // (-25, -25) x (own pawns - 5)
+ScorePair bishopSameColour[CountEntries];
+ScorePair bishopOtherColour[CountEntries];
+ScorePair blockadingKnights[CountEntries];
+ScorePair outpostPieces[CountEntries];
+ScorePair blockedPawns[CountEntries];
+ScorePair minorsBehindPawns[CountEntries];
+
+Bitboard forwardRanks[2][64];        // ranks strictly ahead of the square for the colour
+Bitboard knightFacingBishop[2][64];  // same file, three ranks away, in the enemy's half
+Bitboard fileOfSquare[64];
+
+constexpr Bitboard LightSquares = 0x55aa55aa55aa55aaULL;
+constexpr Bitboard BackRank[2] = {0x00000000000000ffULL, 0xff00000000000000ULL};
+constexpr Bitboard EnemyHalf[2] = {0xffffffff00000000ULL, 0x00000000ffffffffULL};
+
+constexpr ScorePair KnightFacingBishop = makePair(15, 25);
+constexpr ScorePair RookOnSeventh = makePair(65, 175);
+constexpr ScorePair RookOpenFile = makePair(180, 180);
+constexpr ScorePair RookFacingDefendedPawn = makePair(30, 50);
+constexpr ScorePair RookHalfOpenFile = makePair(70, 90);
+constexpr ScorePair TwoRooks = makePair(-125, -175);
+constexpr ScorePair QueenAndRook = makePair(-80, -120);
+constexpr ScorePair KingsBishop = makePair(55, 0);
+constexpr ScorePair BishopPair = makePair(300, 500);
+constexpr ScorePair PieceMajority = makePair(300, 300);
+
+const int KnightMobilityValues[16][2] = {
+    {-548, -470}, {-452, -387}, {-373, -320}, {-305, -261}, {-244, -209}, {-188, -162}, {-137, -117}, {-88, -76},
+    {-43, -37},   {0, 0},       {41, 35},     {80, 68},     {118, 101},   {154, 132},   {190, 162},   {224, 191}};
+const int BishopMobilityValues[16] = {-443, -350, -274, -208, -150, -96, -46, 0,
+                                      44,   85,   125,  163,  199,  234,  268, 301};
+const int RookMobilityValues[16][2] = {
+    {-206, -412}, {-167, -333}, {-135, -269}, {-107, -214}, {-82, -164}, {-60, -119}, {-39, -77}, {-19, -37},
+    {0, 0},       {17, 35},     {34, 68},     {50, 100},    {65, 131},   {80, 161},   {94, 189},  {108, 217}};
+const int QueenMobilityValues[32][2] = {
+    {-320, -469}, {-278, -408}, {-244, -358}, {-215, -314}, {-188, -275}, {-164, -240}, {-142, -207},
+    {-121, -177}, {-101, -148}, {-82, -120},  {-65, -94},   {-48, -69},   {-31, -45},   {-15, -22},
+    {0, 0},       {15, 22},     {29, 43},     {43, 63},     {56, 83},     {70, 103},    {82, 121},
+    {95, 140},    {107, 158},   {119, 176},   {131, 193},   {143, 210},   {154, 227},   {165, 243},
+    {176, 259},   {187, 275},   {198, 290},   {208, 306}};
+
+ScorePair timesCount(int opening, int endgame, int n) { return makePair(opening * n, endgame * n); }
+
+void fillCountTable(ScorePair (&table)[CountEntries], int opening, int endgame, int offset = 0) {
+    for (int n = 0; n < CountEntries; n++) table[n] = timesCount(opening, endgame, n - offset);
+}
+
+void buildGeometry() {
+    for (int sq = 0; sq < 64; sq++) {
+        const int rank = rankOf(sq);
+        forwardRanks[White][sq] = rank == 7 ? 0 : ~0ULL << (8 * (rank + 1));
+        forwardRanks[Black][sq] = rank == 0 ? 0 : ~0ULL >> (8 * (8 - rank));
+        fileOfSquare[sq] = 0x0101010101010101ULL << fileOf(sq);
+        Bitboard threeAway = (rank + 3 <= 7 ? bit(sq + 24) : 0) | (rank - 3 >= 0 ? bit(sq - 24) : 0);
+        for (int c = White; c <= Black; c++) knightFacingBishop[c][sq] = threeAway & EnemyHalf[c];
+    }
+}
+
+inline ScorePair add(ScorePair a, ScorePair b) { return pairAdd(a, b); }
+
+}  // namespace
+
+void buildPieceTables() {
+    buildGeometry();
+    for (int i = 0; i < 16; i++) {
+        knightMobility[i] = makePair(KnightMobilityValues[i][0], KnightMobilityValues[i][1]);
+        bishopMobility[i] = makePair(BishopMobilityValues[i], BishopMobilityValues[i]);
+        rookMobility[i] = makePair(RookMobilityValues[i][0], RookMobilityValues[i][1]);
+    }
+    for (int i = 0; i < 32; i++) queenMobility[i] = makePair(QueenMobilityValues[i][0], QueenMobilityValues[i][1]);
+    for (int n = 0; n < 18; n++) threatBonus[n] = timesCount(100, 120, n < 2 ? n : n + 2);
+    fillCountTable(knightByPawns, 25, 25, 5);
+    fillCountTable(rookByPawns, -25, -25, 5);
+    fillCountTable(bishopSameColour, -20, -20);
+    fillCountTable(bishopOtherColour, 20, 20);
+    fillCountTable(blockadingKnights, 20, 40);
+    fillCountTable(outpostPieces, 30, 30);
+    fillCountTable(blockedPawns, 36, 115);
+    fillCountTable(minorsBehindPawns, 36, 0);
+}
+
+void scorePieces(const Position& p, EvalState& s, int c) {
+    const int them = c ^ 1;
+    const Bitboard* ours = p.pieces[c];
+    const Bitboard* theirs = p.pieces[them];
+    const Bitboard occupied = ours[0] | theirs[0];
+    const int kingSq = kingSquare(p, them);
+    const Bitboard ring = kingAttacks[kingSq];
+    const int pawnCount = popCount(ours[Pawn]);
+
+    // Mobility counts neither our own pawns nor squares their pawns hold, unless one of their pieces
+    // stands there to be taken.
+    const Bitboard enemyPawnControl = s.pawnAttacks[them] & ~(theirs[0] & ~theirs[Pawn]);
+    const Bitboard mobilityArea = ~ours[Pawn] & ~enemyPawnControl;
+    // A check is safe where a piece of ours may land and neither their knights nor (on an empty
+    // square) their pawns hit it. The king's own square stays in: a slider already giving check counts.
+    const Bitboard area = ~ours[0] & ~s.knightAttacks[them] & ~(s.pawnAttacks[them] & ~theirs[0]);
+    const Bitboard diagonalChecks = (bishopAttacks(kingSq, occupied) | bit(kingSq)) & area;
+    const Bitboard straightChecks = (rookAttacks(kingSq, occupied) | bit(kingSq)) & area;
+
+    ScorePair acc = s.acc[c];
+    int attack = kingExposure[them][kingSq];
+    int knights = 0, bishops = 0, rooks = 0, queens = 0;
+
+    // Knights: mobility with the squares ahead counted twice.
+    for (Bitboard b = ours[Knight]; b; knights++) {
+        const int sq = popLowest(b);
+        const Bitboard a = knightAttacks[sq];
+        const Bitboard mobile = a & mobilityArea;
+        acc = add(acc, knightByPawns[pawnCount]);
+        acc = add(acc, knightMobility[popCount(mobile) + popCount(mobile & forwardRanks[c][sq])]);
+        if (a & ring) attack += 4;
+        attack += 3 * popCount(a & knightAttacks[kingSq] & area);
+    }
+
+    // Bishops: mobility, own pawns on the bishop's colour, an enemy knight three ranks off on its file.
+    Bitboard bishopUnion = 0;
+    if (ours[Bishop]) {
+        const int lightPawns = popCount(ours[Pawn] & LightSquares), darkPawns = pawnCount - lightPawns;
+        const ScorePair onLight = add(bishopSameColour[lightPawns], bishopOtherColour[darkPawns]);
+        const ScorePair onDark = add(bishopSameColour[darkPawns], bishopOtherColour[lightPawns]);
+        for (Bitboard b = ours[Bishop]; b; bishops++) {
+            const int sq = popLowest(b);
+            const Bitboard a = bishopAttacks(sq, occupied);
+            bishopUnion |= a;
+            acc = add(acc, bishopMobility[popCount(a & mobilityArea)]);
+            acc = add(acc, bit(sq) & LightSquares ? onLight : onDark);
+            if (a & ring) attack += 2;
+            attack += 3 * popCount(a & diagonalChecks);
+            if (theirs[Knight] & knightFacingBishop[c][sq]) acc = add(acc, KnightFacingBishop);
+        }
+    }
+
+    // Rooks: the seventh rank against a king on its back rank, the file's pawns, mobility.
+    Bitboard rookUnion = 0;
+    const bool kingOnBackRank = theirs[King] & BackRank[them];
+    for (Bitboard b = ours[Rook]; b; rooks++) {
+        const int sq = popLowest(b);
+        const Bitboard a = rookAttacks(sq, occupied);
+        rookUnion |= a;
+        if (a & ring) attack += 3;
+        attack += 3 * popCount(a & straightChecks);
+        if (kingOnBackRank && (bit(sq) & prePromotionRank[c])) acc = add(acc, RookOnSeventh);
+        acc = add(acc, rookByPawns[pawnCount]);
+        const Bitboard file = fileOfSquare[sq];
+        if (!(ours[Pawn] & file)) {
+            const Bitboard theirPawns = theirs[Pawn] & file;
+            acc = add(acc, !theirPawns                             ? RookOpenFile
+                           : (theirPawns & s.pawnAttacks[them]) ? RookFacingDefendedPawn
+                                                                 : RookHalfOpenFile);
+        }
+        acc = add(acc, rookMobility[popCount(a & mobilityArea)]);
+    }
+
+    // Queens: both lookups for mobility; a contact check counts by whether the queen survives it.
+    Bitboard queenUnion = 0;
+    const Bitboard queenChecks = diagonalChecks | straightChecks;
+    for (Bitboard b = ours[Queen]; b; queens++) {
+        const int sq = popLowest(b);
+        const Bitboard a = bishopAttacks(sq, occupied) | rookAttacks(sq, occupied);
+        queenUnion |= a;
+        acc = add(acc, queenMobility[popCount(a & mobilityArea)]);
+        if (a & ring) attack += 2;
+        const Bitboard checks = a & queenChecks;
+        attack += 3 * popCount(checks & ~ring);
+        for (Bitboard contact = checks & ring; contact;) {
+            const int q = popLowest(contact);
+            attack += see(p, makeMoveCode(sq, q), sideToMove(p) != c) < 0 ? 1 : 12;
+        }
+    }
+
+    // Piece mix, once per side.
+    if (rooks >= 2) acc = add(acc, TwoRooks);
+    if (queens && rooks) acc = add(acc, QueenAndRook);
+
+    s.acc[c] = add(acc, kingDanger(attack));
+    s.kingAttackCount[c] = attack;
+    s.weight[c] = 24 * knights + 28 * bishops + 40 * rooks + 72 * queens;
+    s.count[c] = knights + bishops + rooks + queens;
+    s.bishopAttacks[c] = bishopUnion;
+    s.rookAttacks[c] = rookUnion;
+    s.queenAttacks[c] = queenUnion;
+    s.kingAttacks[c] = kingAttacks[kingSquare(p, c)];
+    s.pieceAttacks[c] = s.pawnAttacks[c] | s.knightAttacks[c] | bishopUnion | rookUnion | queenUnion;
+}
+
+void scoreThreats(const Position& p, EvalState& s) {
+    for (int c = White; c <= Black; c++) {
+        const int them = c ^ 1;
+        const Bitboard* theirs = p.pieces[them];
+        const Bitboard undefended = theirs[0] & ~(s.pieceAttacks[them] | s.kingAttacks[them]);
+        const Bitboard hit =
+            ((theirs[Queen] | theirs[Rook]) & (s.knightAttacks[c] | s.bishopAttacks[c])) |
+            (theirs[Queen] & s.rookAttacks[c]) | (theirs[0] & ~theirs[Pawn] & s.pawnAttacks[c]) |
+            (undefended & ((s.bishopAttacks[c] & ~theirs[Bishop]) | (s.queenAttacks[c] & ~theirs[Queen]) |
+                           s.kingAttacks[c] | ((s.knightAttacks[c] | s.rookAttacks[c]) & ~theirs[Rook])));
+        // Each piece counts once; more than 17 pieces of one side exist only in made-up positions.
+        const int n = popCount(hit);
+        s.acc[c] = add(s.acc[c], threatBonus[n < 18 ? n : 17]);
+    }
+}
+
+void scoreOutposts(const Position& p, EvalState& s) {
+    for (int c = White; c <= Black; c++) {
+        const int them = c ^ 1;
+        const Bitboard* ours = p.pieces[c];
+        const Bitboard* theirs = p.pieces[them];
+        const Bitboard occupied = ours[0] | theirs[0];
+        // Unsafe: attacked by one of their pawns now or after its advances, i.e. the attacked
+        // squares and everything beyond them in their pawns' direction of travel.
+        Bitboard unsafe = s.pawnAttacks[them];
+        Bitboard theirStops, ourBehind;
+        if (c == White) {
+            unsafe |= unsafe >> 8;
+            unsafe |= unsafe >> 16;
+            unsafe |= unsafe >> 32;
+            theirStops = theirs[Pawn] >> 8;
+            ourBehind = ours[Pawn] >> 8;
+        } else {
+            unsafe |= unsafe << 8;
+            unsafe |= unsafe << 16;
+            unsafe |= unsafe << 32;
+            theirStops = theirs[Pawn] << 8;
+            ourBehind = ours[Pawn] << 8;
+        }
+        const Bitboard safe = ~unsafe;
+        const Bitboard minors = ours[Knight] | ours[Bishop];
+
+        ScorePair acc = s.acc[c];
+        acc = add(acc, blockadingKnights[popCount(ours[Knight] & theirStops & safe)]);
+        acc = add(acc, outpostPieces[popCount((minors | ours[Rook]) & safe)]);
+        // A stop square is occupied exactly when the pawn standing behind it is blocked.
+        const Bitboard blocked = c == White ? (occupied << 8) : (occupied >> 8);
+        acc = add(acc, blockedPawns[popCount(theirs[Pawn] & blocked)]);
+        acc = add(acc, minorsBehindPawns[popCount(minors & ourBehind)]);
+        const Bitboard inFrontOfKing = c == White ? ours[King] << 8 : ours[King] >> 8;
+        if (ours[Bishop] & inFrontOfKing) acc = add(acc, KingsBishop);
+        if (ours[Bishop] & (ours[Bishop] - 1)) acc = add(acc, BishopPair);
+        s.acc[c] = acc;
+    }
+    if (s.count[White] > s.count[Black] + 1)
+        s.acc[White] = add(s.acc[White], PieceMajority);
+    else if (s.count[Black] > s.count[White] + 1)
+        s.acc[Black] = add(s.acc[Black], PieceMajority);
+}
