@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "board/fen.h"
 #include "eval/evaluate.h"
+#include "eval/kpk.h"
 #include "eval/pawns.h"
+#include "eval/shelter.h"
 #include "eval/reference_eval.h"
+#include "shell/entry.h"
 #include "shell/options.h"
 
 namespace {
@@ -29,7 +33,11 @@ ReferenceBreakdown breakdownOf(const char* fen) {
 
 class ReferenceEvaluation : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { initEvaluation(); }
+    static void SetUpTestSuite() {
+        initFileWindowMask();  // built by the program's start-up
+        initEvaluation();
+        initKPK();
+    }
 };
 
 TEST_F(ReferenceEvaluation, WholePositions) {
@@ -214,6 +222,21 @@ int sizeFromEnvironment(const char* name, int fallback) {
     return text ? std::atoi(text) : fallback;
 }
 
+// The engine's own terms of a position, side by side, to trace a difference to its term.
+std::string engineTerms(const Position& p) {
+    PawnEntry entry;
+    computePawnEntry(p, entry);
+    EvalState s{};
+    computeTerms(p, entry, s);
+    std::ostringstream out;
+    for (int c = 0; c < 2; c++)
+        out << (c == White ? "White:" : "Black:") << " structure " << refPairOf(pawnStructureTerms(p, c))
+            << " shelter+storm+walled " << refPairOf(kingShelterTerms(p, c)) << " kingAttack "
+            << s.kingAttackCount[c] << " acc " << refPairOf(s.acc[c]) << " W " << s.weight[c] << " C " << s.count[c]
+            << "\n";
+    return out.str();
+}
+
 void compareOnRandomPlay(int games, int plies, uint32_t seed) {
     int compared = 0, failures = 0, evaluators = 0, scaled = 0, highPhase = 0, passers = 0, maxAttack = 0;
     forRandomPositions(games, plies, seed, [&](const Position& q) {
@@ -256,7 +279,8 @@ void compareOnRandomPlay(int games, int plies, uint32_t seed) {
         }
         if (problems.empty()) return;
         if (++failures <= 12)
-            ADD_FAILURE() << positionFen(q) << "\n" << problems << describeBreakdown(b);
+            ADD_FAILURE() << positionFen(q) << "\n" << problems << "--- engine\n" << engineTerms(q)
+                          << "--- reference\n" << describeBreakdown(b);
     });
     EXPECT_EQ(failures, 0) << "of " << compared << " positions";
     std::printf("[ compared ] %d positions: %d by endgame evaluators, %d scaled by the material table, %d of "
@@ -266,7 +290,11 @@ void compareOnRandomPlay(int games, int plies, uint32_t seed) {
 
 class DifferentialEvaluation : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { initEvaluation(); }
+    static void SetUpTestSuite() {
+        initFileWindowMask();  // built by the program's start-up
+        initEvaluation();
+        initKPK();
+    }
 };
 
 TEST_F(DifferentialEvaluation, RandomPlayMatchesTheReference) {
