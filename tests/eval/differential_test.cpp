@@ -237,50 +237,58 @@ std::string engineTerms(const Position& p) {
     return out.str();
 }
 
+// What evaluate gets wrong on q against the reference, with fresh caches and then with its pawn entry cached.
+std::string differences(const Position& q, ReferenceBreakdown& b) {
+    evalCache[q.key & EvalCacheMask].key = 0;
+    PawnEntry& slot = pawnHashTable[q.pawnKey & PawnTableMask];
+    slot.key = 0;
+    int real = evaluate(q);
+    int reference = referenceEvaluate(q, &b);
+
+    std::string problems;
+    if (real != reference)
+        problems += "evaluate " + std::to_string(real) + ", reference " + std::to_string(reference) + "\n";
+    if (b.evaluator) return problems;  // no pawn entry is made for an exact evaluator
+    if (slot.key != q.pawnKey) {
+        problems += "pawn entry not stored\n";
+    } else {
+        RefPair score = refPairOf(slot.score);
+        if (score != b.pawnScore)
+            problems += "pawn entry (" + std::to_string(score.mg) + "," + std::to_string(score.eg) + ")\n";
+        for (int c = 0; c < 2; c++) {
+            std::string inEntry, inReference;
+            for (int k = 0; k < 8 && slot.passed[c][k]; k++) inEntry += squareName(slot.passed[c][k]);
+            for (int k = 0; k < b.passedCount[c]; k++) inReference += squareName(b.passed[c][k]);
+            if (inEntry != inReference)
+                problems += std::string(c == White ? "White" : "Black") + " passed " + inEntry + " vs " +
+                            inReference + "\n";
+        }
+    }
+    evalCache[q.key & EvalCacheMask].key = 0;
+    int warm = evaluate(q);
+    if (warm != real) problems += "with the pawn entry cached: " + std::to_string(warm) + "\n";
+    return problems;
+}
+
+void reportDifference(const Position& q, const std::string& problems, const ReferenceBreakdown& b) {
+    ADD_FAILURE() << positionFen(q) << "\n"
+                  << problems << "--- engine\n"
+                  << engineTerms(q) << "--- reference\n"
+                  << describeBreakdown(b);
+}
+
 void compareOnRandomPlay(int games, int plies, uint32_t seed) {
     int compared = 0, failures = 0, evaluators = 0, scaled = 0, highPhase = 0, passers = 0, maxAttack = 0;
     forRandomPositions(games, plies, seed, [&](const Position& q) {
-        // Fresh caches: the evaluation and the pawn entry are computed now.
-        evalCache[q.key & EvalCacheMask].key = 0;
-        PawnEntry& slot = pawnHashTable[q.pawnKey & PawnTableMask];
-        slot.key = 0;
-        int real = evaluate(q);
         ReferenceBreakdown b;
-        int reference = referenceEvaluate(q, &b);
+        std::string problems = differences(q, b);
         compared++;
         evaluators += b.evaluator != 0;
         scaled += b.materialEntry && !b.evaluator;
         highPhase += q.phase > 96;
         passers += b.passedCount[White] + b.passedCount[Black] > 0;
         maxAttack = std::max({maxAttack, b.kingAttack[White], b.kingAttack[Black]});
-
-        std::string problems;
-        if (real != reference) problems += "evaluate " + std::to_string(real) + ", reference " +
-                                           std::to_string(reference) + "\n";
-        if (!b.evaluator) {
-            if (slot.key != q.pawnKey) {
-                problems += "pawn entry not stored\n";
-            } else {
-                RefPair score = refPairOf(slot.score);
-                if (score != b.pawnScore)
-                    problems += "pawn entry (" + std::to_string(score.mg) + "," + std::to_string(score.eg) + ")\n";
-                for (int c = 0; c < 2; c++) {
-                    std::string real, ref;
-                    for (int k = 0; k < 8 && slot.passed[c][k]; k++) real += squareName(slot.passed[c][k]);
-                    for (int k = 0; k < b.passedCount[c]; k++) ref += squareName(b.passed[c][k]);
-                    if (real != ref)
-                        problems += std::string(c == White ? "White" : "Black") + " passed " + real + " vs " + ref + "\n";
-                }
-            }
-            // The same position again, with the pawn entry now found in the table.
-            evalCache[q.key & EvalCacheMask].key = 0;
-            int warm = evaluate(q);
-            if (warm != real) problems += "with the pawn entry cached: " + std::to_string(warm) + "\n";
-        }
-        if (problems.empty()) return;
-        if (++failures <= 12)
-            ADD_FAILURE() << positionFen(q) << "\n" << problems << "--- engine\n" << engineTerms(q)
-                          << "--- reference\n" << describeBreakdown(b);
+        if (!problems.empty() && ++failures <= 12) reportDifference(q, problems, b);
     });
     EXPECT_EQ(failures, 0) << "of " << compared << " positions";
     std::printf("[ compared ] %d positions: %d by endgame evaluators, %d scaled by the material table, %d of "
@@ -299,6 +307,32 @@ protected:
 
 TEST_F(DifferentialEvaluation, RandomPlayMatchesTheReference) {
     compareOnRandomPlay(sizeFromEnvironment("ORVEND_DIFFERENTIAL_GAMES", 48), 100, 20261215);
+}
+
+// Rules that random play seldom or never reaches, with either side to move and in the mirror.
+TEST_F(DifferentialEvaluation, RareRulesMatchTheReference) {
+    const char* fens[] = {
+        "k7/P7/8/8/8/8/8/4K1N1 w - - 0 1",                   // knight and rook pawn: drawn
+        "1k6/8/P7/8/8/8/8/2B3K1 b - - 0 1",                  // bishop of the wrong colour: drawn
+        "4k3/8/8/8/8/8/PPPPPPPP/4K3 w - - 0 1",              // eight passed pawns fill the list
+        "4Q3/4n3/4R3/8/8/1k2p3/8/7K w - - 0 1",              // two heavy pieces behind a passed pawn
+        "1qb1rrk1/8/8/pppp4/PPPP4/8/7P/1QB1RRK1 w - - 0 1",  // opposite bishops early in the game
+        "6k1/5pp1/8/7Q/8/3B4/8/6K1 w - - 0 1",               // contact checks
+    };
+    for (const char* fen : fens)
+        for (int mirrored = 0; mirrored < 2; mirrored++)
+            for (int side = 0; side < 2; side++) {
+                Position p{};
+                ASSERT_TRUE(parseFen(p, fen));
+                std::string text = mirrored ? mirroredFen(p) : positionFen(p);
+                text[text.find(' ') + 1] = side == White ? 'w' : 'b';
+                Position q{};
+                if (!parseFen(q, text.c_str())) continue;  // the side not to move would be in check
+                refreshIncremental(q);
+                ReferenceBreakdown b;
+                std::string problems = differences(q, b);
+                if (!problems.empty()) reportDifference(q, problems, b);
+            }
 }
 
 // Other settings of the king-safety factor reshape shelter, storm and danger.
