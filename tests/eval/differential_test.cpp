@@ -264,6 +264,21 @@ std::string differences(const Position& q, ReferenceBreakdown& b) {
                             inReference + "\n";
         }
     }
+    // The accumulators in millipawns, before rounding can hide a small slip.
+    EvalState terms{};
+    computeTerms(q, slot, terms);
+    for (int c = 0; c < 2; c++) {
+        const char* side = c == White ? "White" : "Black";
+        if (refPairOf(terms.acc[c]) != b.acc[c])
+            problems += std::string(side) + " accumulator (" + std::to_string(pairOpening(terms.acc[c])) + "," +
+                        std::to_string(pairEndgame(terms.acc[c])) + ")\n";
+        if (terms.kingAttackCount[c] != b.kingAttack[c])
+            problems += std::string(side) + " king attack " + std::to_string(terms.kingAttackCount[c]) + "\n";
+        if (terms.weight[c] != b.weight[c] || terms.count[c] != b.count[c])
+            problems += std::string(side) + " weight " + std::to_string(terms.weight[c]) + " count " +
+                        std::to_string(terms.count[c]) + "\n";
+    }
+
     evalCache[q.key & EvalCacheMask].key = 0;
     int warm = evaluate(q);
     if (warm != real) problems += "with the pawn entry cached: " + std::to_string(warm) + "\n";
