@@ -58,6 +58,7 @@ TEST_F(ReferenceEvaluation, WholePositions) {
         {"KBNK owned by Black", "K1b5/3n4/8/8/8/3k4/8/8 w - - 0 1", -374},
         {"KBPK, rook pawn and the wrong bishop", "1k6/8/P7/8/8/8/8/2B3K1 b - - 0 1", -4},
         {"KBPK, the mirror owned by Black", "2b3k1/8/8/8/8/p7/8/1K6 w - - 0 1", -4},
+        {"KBPK, bishop of the corner's colour", "1k6/8/P7/8/8/8/8/1B4K1 b - - 0 1", -(440 - 20 - 14 + 2)},
     };
     for (const auto& c : cases) EXPECT_EQ(referenceEvaluate(refreshed(c.fen)), c.result) << c.what;
 }
@@ -321,7 +322,7 @@ protected:
 };
 
 TEST_F(DifferentialEvaluation, RandomPlayMatchesTheReference) {
-    compareOnRandomPlay(sizeFromEnvironment("ORVEND_DIFFERENTIAL_GAMES", 48), 100, 20261215);
+    compareOnRandomPlay(sizeFromEnvironment("ORVEND_DIFFERENTIAL_GAMES", 96), 100, 20261215);
 }
 
 // Rules that random play seldom or never reaches, with either side to move and in the mirror.

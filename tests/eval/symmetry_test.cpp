@@ -124,7 +124,7 @@ TEST_F(MirrorSymmetry, PickBehindAPassedPawnIsDetected) {
 TEST_F(MirrorSymmetry, RandomPlayEvaluatesLikeItsMirror) {
     const char* size = std::getenv("ORVEND_SYMMETRY_GAMES");
     SymmetryTally tally;
-    checkMirrors(size ? std::atoi(size) : 48, 100, 424242, tally);
+    checkMirrors(size ? std::atoi(size) : 96, 100, 424242, tally);
     EXPECT_EQ(tally.failures, 0) << "of " << tally.compared << " positions";
 }
 
