@@ -214,18 +214,21 @@ TEST_P(Session, RefusedPositionIsNeverSearched) {
         "position",  // names nothing: ignored
         "go depth 1",
         "isready",
+        "position fen 4k3/8/8/8/8/8/8/4K3" + std::string(300, '0') + " w - -",  // too long to read whole
+        "go depth 1",
         "position fen 4k3/8/8/8/8/8/8/4K3 b - -",
         "go depth 1",
     });
     std::string log = readFile(logPath);
     std::remove(logPath.c_str());
     std::vector<std::string> answers = bestMoves(out);
-    ASSERT_EQ(answers.size(), 5u);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(answers[size_t(i)], "bestmove 0000");
-    EXPECT_EQ(fromRank(answers[4]), '8') << answers[4];
+    ASSERT_EQ(answers.size(), 6u);
+    for (int i = 0; i < 5; i++) EXPECT_EQ(answers[size_t(i)], "bestmove 0000");
+    EXPECT_EQ(fromRank(answers[5]), '8') << answers[5];
     EXPECT_EQ(std::count(out.begin(), out.end(), "readyok"), 1);
     EXPECT_NE(log.find("position refused (each side needs exactly one king)"), std::string::npos) << log;
     EXPECT_NE(log.find("position refused (the side not to move is in check)"), std::string::npos) << log;
+    EXPECT_NE(log.find("position refused (the placement is longer than 252 characters)"), std::string::npos) << log;
 }
 
 TEST_P(Session, UnknownMoveWordEndsTheMoveList) {
