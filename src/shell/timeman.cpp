@@ -75,8 +75,9 @@ TimeBudget allocateTime(const SearchLimits& limits, int side) {
 
     if (limits.movestogo != 0 || limits.depth < 0) {
         const int moves = limits.movestogo;
-        // A negative count is no count at all; it must not reach the divisor.
-        const double goal = timeLeft / ((moves > 0 ? moves : 0) + 2);
+        // A negative count is no count at all; it must not reach the divisor. The sum is taken in
+        // double: the largest count plus two does not fit an int.
+        const double goal = timeLeft / (double(moves > 0 ? moves : 0) + 2);
         double most = 5 * goal < 0.5 * timeLeft ? 5 * goal : 0.5 * timeLeft;
         if (moves == 1) most *= 0.9;
         const double spare = goal - overhead;

@@ -1,6 +1,7 @@
 // Line splitting, command hashing, the reading of "go" and the game history built by "position".
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -84,6 +85,7 @@ TEST(GoLimits, ReadsEveryKeyword) {
         // Negative clocks (some front ends send them once time has run out) count as zero.
         {"go wtime -150 btime -1 winc -5 binc -99999999999", 0, 0, 0, 0, 0, 0, 0, false, "", NoLimit, 0},
         {"go nodes -5 movestogo -2", 0, 0, 0, 0, 0, 0, 0, false, "", 0, 0},
+        {"go movestogo 99999999999", 0, 0, 0, 0, INT_MAX, 0, 0, false, "", NoLimit, 0},
         {"go depth 100", 0, 0, 0, 0, 0, 0, 99, false, "", NoLimit, 0},
         {"go depth 99999999999999", 0, 0, 0, 0, 0, 0, 99, false, "", NoLimit, 0},
         {"go depth -3", 0, 0, 0, 0, 0, 0, -3, false, "", NoLimit, 0},

@@ -1,6 +1,7 @@
 // Time allocation: depth limit, goal, hard-deadline factor and cap for each kind of "go".
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -130,6 +131,8 @@ TEST_F(TimeAllocation, EachKindOfGo) {
          4 * (10 / 4.4 - 0.02)},
         {"moves to go", clock(30, 0, 0, 0, 10), White, 20, 500, 99, 2.48, 503, 503, 29.98, 5.03 * 2.48},
         {"one move to go", clock(10, 0, 0, 0, 1), White, 20, 500, 99, twoMoves, 135, 135, 9.98, 1.35 * twoMoves},
+        // The largest count (also what a count beyond an int is read as) must not overflow the divisor.
+        {"largest moves to go", clock(30, 0, 0, 0, INT_MAX), White, 20, 500, 99, 0.005, 500, 99, 29.98, 0.00495},
         {"nothing at all", Go(), White, 20, 500, 99, 0.002, 500, 500, 0.001, 0.001},
         {"depth ignores the clock", depth6, White, 20, 500, 6, 31622400, 500, 500, Huge, 5 * 31622400.0},
         {"depth above 99", deep, White, 20, 500, 99, 31622400, 500, 500, Huge, 5 * 31622400.0},
