@@ -40,6 +40,12 @@ static double clockCap(double timeLeft, double overhead) {
     return cap < MinHardLimit ? MinHardLimit : cap;
 }
 
+// A clock given beside a depth, a node limit or a move time still bounds the search: the game is
+// lost when it runs out, whatever else the front end asked for.
+static void capByGivenClock(double timeLeft, double overhead) {
+    if (timeLeft > 0 && clockCap(timeLeft, overhead) < hardLimitSeconds) hardLimitSeconds = clockCap(timeLeft, overhead);
+}
+
 TimeBudget allocateTime(const SearchLimits& limits, int side) {
     const double overhead = moveOverheadMs * 0.001;
     const double timeLeft = side == White ? limits.wtime : limits.btime;
@@ -49,7 +55,11 @@ TimeBudget allocateTime(const SearchLimits& limits, int side) {
     TimeBudget budget = {MaxSearchDepth, NoTimeLimitSeconds};
 
     if (limits.depth > 0 || limits.infinite) {
-        if (!limits.infinite) budget.maxDepth = limits.depth < MaxSearchDepth ? limits.depth : MaxSearchDepth;
+        // Only "stop" ends an infinite search, so a clock beside it bounds nothing.
+        if (!limits.infinite) {
+            budget.maxDepth = limits.depth < MaxSearchDepth ? limits.depth : MaxSearchDepth;
+            capByGivenClock(timeLeft, overhead);
+        }
         searchTimeFactorPercent = timeFactorPercent;
         return budget;
     }
@@ -59,14 +69,13 @@ TimeBudget allocateTime(const SearchLimits& limits, int side) {
         budget.seconds = limits.movetime;
         double cap = limits.movetime - overhead;
         hardLimitSeconds = cap < MinHardLimit ? MinHardLimit : cap;
-        // A clock given beside the move time still bounds it: the game is lost when the clock runs out.
-        if (timeLeft > 0 && clockCap(timeLeft, overhead) < hardLimitSeconds)
-            hardLimitSeconds = clockCap(timeLeft, overhead);
+        capByGivenClock(timeLeft, overhead);
         searchTimeFactorPercent = timeFactorPercent;
         return budget;
     }
 
     if (nodeLimit != ~uint64_t(0)) {
+        capByGivenClock(timeLeft, overhead);
         searchTimeFactorPercent = timeFactorPercent;
         return budget;
     }
