@@ -125,7 +125,8 @@ void positionCommand(char** words, int count) {
             return;
         }
         if (strlen(words[2]) > size_t(MaxFenPlacement)) {
-            logPrintf("position refused (the placement is longer than %d characters): %s\n", MaxFenPlacement, words[2]);
+            logPrintf("position refused (the placement is longer than %d characters): %s\n", MaxFenPlacement,
+                      words[2]);
             gamePly = 0;
             gameRootValid = 0;
             return;

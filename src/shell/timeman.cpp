@@ -43,7 +43,8 @@ static double clockCap(double timeLeft, double overhead) {
 // A clock given beside a depth, a node limit or a move time still bounds the search: the game is
 // lost when it runs out, whatever else the front end asked for.
 static void capByGivenClock(double timeLeft, double overhead) {
-    if (timeLeft > 0 && clockCap(timeLeft, overhead) < hardLimitSeconds) hardLimitSeconds = clockCap(timeLeft, overhead);
+    if (timeLeft > 0 && clockCap(timeLeft, overhead) < hardLimitSeconds)
+        hardLimitSeconds = clockCap(timeLeft, overhead);
 }
 
 TimeBudget allocateTime(const SearchLimits& limits, int side) {
