@@ -73,9 +73,19 @@ void readEnPassant(Position& out, const char* s) {
     }
 }
 
+// The first rule a position breaks, or nullptr when it can be searched.
+const char* refusalOf(const Position& p, bool pieceBeyondBoard, bool oneKingEach) {
+    if (pieceBeyondBoard) return "a piece stands beyond the board";
+    if (!oneKingEach) return "each side needs exactly one king";
+    if ((p.pieces[White][Pawn] | p.pieces[Black][Pawn]) & BackRanks) return "a pawn stands on the first or last rank";
+    if (!materialReachable(p, White) || !materialReachable(p, Black)) return "more pieces than a game can reach";
+    if (kingAttacked(p, sideToMove(p) ^ 1)) return "the side not to move is in check";
+    return nullptr;
+}
+
 }  // namespace
 
-bool parseFen(Position& out, const char* text) {
+bool parseFen(Position& out, const char* text, const char** refusal) {
     out = Position{};
     out.parent = nullptr;
     out.touchedSquares = BackRanks;  // until the castling field vouches for a square
@@ -133,9 +143,8 @@ bool parseFen(Position& out, const char* text) {
         }
     }
 
-    const int side = sideToMove(out);
     bool oneKingEach = popCount(out.pieces[White][King]) == 1 && popCount(out.pieces[Black][King]) == 1;
-    out.inCheck = oneKingEach ? uint32_t(sideInCheck(out, side)) : 0;
+    out.inCheck = oneKingEach ? uint32_t(sideInCheck(out, sideToMove(out))) : 0;
 
     out.key = computeKey(out);
     out.pawnKey = computePawnKey(out);
@@ -144,11 +153,9 @@ bool parseFen(Position& out, const char* text) {
     while (*s == ' ') ++s;
     if (*s && *s != '-') readEnPassant(out, s);
 
-    if (!oneKingEach || pieceBeyondBoard) return false;
-    if ((out.pieces[White][Pawn] | out.pieces[Black][Pawn]) & BackRanks) return false;
-    if (!materialReachable(out, White) || !materialReachable(out, Black)) return false;
-    if (kingAttacked(out, side ^ 1)) return false;
-    return true;
+    const char* reason = refusalOf(out, pieceBeyondBoard, oneKingEach);
+    if (refusal) *refusal = reason;
+    return reason == nullptr;
 }
 
 void moveToText(Move m, char out[6]) {

@@ -2,6 +2,7 @@
 #include "eval/evaluate.h"
 
 #include "eval/kingattack.h"
+#include "eval/kpk.h"
 #include "eval/material.h"
 #include "eval/passers.h"
 #include "eval/pieces.h"
@@ -147,6 +148,7 @@ int kingSafetyFactor() {
 
 void initEvaluation() {
     loadMaterialTable();
+    initKPK();  // built once; later calls return at once
     buildTermTables();
     for (int ph = 0; ph <= MaxPhase; ph++) tempoBonus[ph] = (3840 + 60 * ph + 48) / 96;
     initPieceSquareTables();

@@ -51,8 +51,9 @@ int islandCount(int fileByte) {
     return popCount(Bitboard(fileByte & ~(fileByte << 1)));
 }
 
-void fillCountTable(ScorePair* table, int size, ScorePair perItem) {
-    for (int n = 0; n < size; n++) table[n] = pairMul(perItem, makePair(n, n));
+template <int Size>
+void fillCountTable(ScorePair (&table)[Size], ScorePair perItem) {
+    for (int n = 0; n < Size; n++) table[n] = pairMul(perItem, makePair(n, n));
 }
 
 // Squares strictly below (towards rank 1) / above each member of the set, on its file.
@@ -100,15 +101,15 @@ void buildPawnTables() {
         int beyondFirst = islandCount(byte) > 1 ? islandCount(byte) - 1 : 0;
         islandTable[byte] = pairMul(makePair(-30, -60), makePair(beyondFirst, beyondFirst));
     }
-    fillCountTable(doubledTable, 9, makePair(-50, -80));
-    fillCountTable(controlTable, 17, makePair(10, 10));
-    fillCountTable(isolatedFacedTable, 9, makePair(-35, -35));
-    fillCountTable(isolatedOpenTable, 9, makePair(-140, -170));
-    fillCountTable(frontIsolatedFacedTable, 9, makePair(-10, -15));
-    fillCountTable(frontIsolatedOpenTable, 9, makePair(-30, -40));
-    fillCountTable(connectedTable, 9, makePair(20, 0));
-    fillCountTable(backwardTable, 9, makePair(-35, -45));
-    fillCountTable(backwardOpenTable, 9, makePair(-60, -84));
+    fillCountTable(doubledTable, makePair(-50, -80));
+    fillCountTable(controlTable, makePair(10, 10));
+    fillCountTable(isolatedFacedTable, makePair(-35, -35));
+    fillCountTable(isolatedOpenTable, makePair(-140, -170));
+    fillCountTable(frontIsolatedFacedTable, makePair(-10, -15));
+    fillCountTable(frontIsolatedOpenTable, makePair(-30, -40));
+    fillCountTable(connectedTable, makePair(20, 0));
+    fillCountTable(backwardTable, makePair(-35, -45));
+    fillCountTable(backwardOpenTable, makePair(-60, -84));
 
     // Three quarters, truncated, of the full candidate value by rank from the pawn's own side.
     const int full[8][2] = {{0, 0}, {14, 23}, {14, 23}, {94, 163}, {254, 443}, {494, 863}, {814, 1423}, {0, 0}};

@@ -27,15 +27,6 @@ int pondering = 0;
 
 namespace {
 
-// Why parseFen refused a position, for the log.
-const char* refusalReason(const Position& p) {
-    if (popCount(p.pieces[White][King]) != 1 || popCount(p.pieces[Black][King]) != 1)
-        return "each side needs exactly one king";
-    if ((p.pieces[White][Pawn] | p.pieces[Black][Pawn]) & BackRanks) return "a pawn stands on the first or last rank";
-    if (kingAttacked(p, sideToMove(p) ^ 1)) return "the side not to move is in check";
-    return "more pieces than a game can reach";
-}
-
 // Plays the move words of a "position" command from the current position on. A word that names no
 // move of the position, or a move that leaves the mover's king attacked, ends the list there: the
 // positions after it would not be a game.
@@ -133,6 +124,13 @@ void positionCommand(char** words, int count) {
             gameRootValid = 0;
             return;
         }
+        if (strlen(words[2]) > size_t(MaxFenPlacement)) {
+            logPrintf("position refused (the placement is longer than %d characters): %s\n", MaxFenPlacement,
+                      words[2]);
+            gamePly = 0;
+            gameRootValid = 0;
+            return;
+        }
         snprintf(fen, sizeof fen, "%s %s %s %s", words[2], words[3], fields > 2 ? words[4] : "-",
                  fields > 3 ? words[5] : "-");
         movesFrom = 2 + fields;
@@ -145,9 +143,10 @@ void positionCommand(char** words, int count) {
     }
 
     gamePly = 0;
-    gameRootValid = parseFen(gameHistory[0], fen) ? 1 : 0;
+    const char* refusal = nullptr;
+    gameRootValid = parseFen(gameHistory[0], fen, &refusal) ? 1 : 0;
     if (!gameRootValid) {
-        logPrintf("position refused (%s): %s\n", refusalReason(gameHistory[0]), fen);
+        logPrintf("position refused (%s): %s\n", refusal, fen);
         return;
     }
     for (int i = movesFrom; i < count; i++) {

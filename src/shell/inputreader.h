@@ -7,8 +7,19 @@ constexpr int InputLineSize = 8192;
 // Starts the reader thread; called once.
 void startInputReader();
 
-// Copies the oldest unread line into out (InputLineSize bytes) and frees its slot; false when none.
-bool takeInputLine(char* out);
+enum TakeResult {
+    LineTaken,
+    NoLineYet,     // nothing taken; the reader may still store lines
+    InputStalled,  // nothing taken, and the reader can store no further line before one is taken:
+                   // standard input has ended, or the ring is full
+};
+
+// Copies the oldest unread line into out (InputLineSize bytes) and frees its slot.
+TakeResult takeInputLine(char* out);
+
+// Copies the oldest unread line that accept takes into out and frees its slot; the lines before it
+// stay unread, in order. accept learns whether the line is the oldest one unread.
+TakeResult takeInputLineWhere(char* out, bool (*accept)(const char* line, bool oldest));
 
 // True once standard input has ended and every stored line has been taken.
 bool inputExhausted();

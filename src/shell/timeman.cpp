@@ -40,6 +40,13 @@ static double clockCap(double timeLeft, double overhead) {
     return cap < MinHardLimit ? MinHardLimit : cap;
 }
 
+// A clock given beside a depth, a node limit or a move time still bounds the search: the game is
+// lost when it runs out, whatever else the front end asked for.
+static void capByGivenClock(double timeLeft, double overhead) {
+    if (timeLeft > 0 && clockCap(timeLeft, overhead) < hardLimitSeconds)
+        hardLimitSeconds = clockCap(timeLeft, overhead);
+}
+
 TimeBudget allocateTime(const SearchLimits& limits, int side) {
     const double overhead = moveOverheadMs * 0.001;
     const double timeLeft = side == White ? limits.wtime : limits.btime;
@@ -49,7 +56,11 @@ TimeBudget allocateTime(const SearchLimits& limits, int side) {
     TimeBudget budget = {MaxSearchDepth, NoTimeLimitSeconds};
 
     if (limits.depth > 0 || limits.infinite) {
-        if (!limits.infinite) budget.maxDepth = limits.depth < MaxSearchDepth ? limits.depth : MaxSearchDepth;
+        // Only "stop" ends an infinite search, so a clock beside it bounds nothing.
+        if (!limits.infinite) {
+            budget.maxDepth = limits.depth < MaxSearchDepth ? limits.depth : MaxSearchDepth;
+            capByGivenClock(timeLeft, overhead);
+        }
         searchTimeFactorPercent = timeFactorPercent;
         return budget;
     }
@@ -59,14 +70,13 @@ TimeBudget allocateTime(const SearchLimits& limits, int side) {
         budget.seconds = limits.movetime;
         double cap = limits.movetime - overhead;
         hardLimitSeconds = cap < MinHardLimit ? MinHardLimit : cap;
-        // A clock given beside the move time still bounds it: the game is lost when the clock runs out.
-        if (timeLeft > 0 && clockCap(timeLeft, overhead) < hardLimitSeconds)
-            hardLimitSeconds = clockCap(timeLeft, overhead);
+        capByGivenClock(timeLeft, overhead);
         searchTimeFactorPercent = timeFactorPercent;
         return budget;
     }
 
     if (nodeLimit != ~uint64_t(0)) {
+        capByGivenClock(timeLeft, overhead);
         searchTimeFactorPercent = timeFactorPercent;
         return budget;
     }
@@ -75,8 +85,9 @@ TimeBudget allocateTime(const SearchLimits& limits, int side) {
 
     if (limits.movestogo != 0 || limits.depth < 0) {
         const int moves = limits.movestogo;
-        // A negative count is no count at all; it must not reach the divisor.
-        const double goal = timeLeft / ((moves > 0 ? moves : 0) + 2);
+        // A negative count is no count at all; it must not reach the divisor. The sum is taken in
+        // double: the largest count plus two does not fit an int.
+        const double goal = timeLeft / (double(moves > 0 ? moves : 0) + 2);
         double most = 5 * goal < 0.5 * timeLeft ? 5 * goal : 0.5 * timeLeft;
         if (moves == 1) most *= 0.9;
         const double spare = goal - overhead;

@@ -11,10 +11,11 @@ extern int clockSelect;  // non-zero: whole-second clock
 // The hard deadline of the current search is
 //     hardDeadline = searchStart + min(searchTimeFactorPercent * 0.01 * seconds, hardLimitSeconds)
 // where seconds is the goal handed to think. allocateTime sets both values for every "go":
-//   hardLimitSeconds        - "go movetime N": max(N - overhead, 0.001), and no later than the clock
-//                             cap below when a clock is given too; the clock cases (time left T
-//                             for the side to move, 0 when not given): max(T - overhead, 0.001);
-//                             otherwise huge (no clock applies), so only the factor counts.
+//   hardLimitSeconds        - the clock cases (time left T for the side to move, 0 when not given):
+//                             max(T - overhead, 0.001); "go movetime N": max(N - overhead, 0.001);
+//                             "go depth", "go nodes" and "go movetime" with a positive T beside them:
+//                             no later than the clock cap max(T - overhead, 0.001); otherwise
+//                             ("go infinite", or no clock) huge, so only the factor counts.
 //   searchTimeFactorPercent - timeFactorPercent, except when the movestogo formulas meet a goal at or
 //                             below the overhead (or the increment case a negative clock): then the
 //                             factor computed for this search, which timeFactorPercent does not keep.

@@ -96,40 +96,51 @@ TEST(ParseFen, EnPassantField) {
 TEST(ParseFen, RefusesPositionsThatCannotBeSearched) {
     const std::string longBoard(200, 'K');
     const std::string longTail = "4k3/8/8/8/8/8/8/4K3 w - -" + std::string(400, ' ') + "junk";
+    const char* const kings = "each side needs exactly one king";
+    const char* const beyond = "a piece stands beyond the board";
+    const char* const pawn = "a pawn stands on the first or last rank";
+    const char* const material = "more pieces than a game can reach";
+    const char* const check = "the side not to move is in check";
     struct Case {
         std::string fen;
-        bool playable;
+        const char* refusal;  // nullptr: playable
     };
     const Case cases[] = {
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},
-        {"4k3/8/8/8/8/8/8/4K3 w", true},
-        {"4k3/8/8/8/8/8/8/4K3 b KQ", true},
-        {"4k3/8/8/8/8/8/8/4K3 w -", true},
-        {longTail, true},
-        {"8/8/8/8/8/8/8/4K3 w - - 0 1", false},                        // no Black king
-        {"4k3/8/8/8/8/8/8/8 b - - 0 1", false},                        // no White king
-        {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", false},                     // two White kings
-        {"4k3/8/8/8/8/8/8/4K3/k7/k7/k7 w - - 0 1", false},             // ranks past the board
-        {"4k3/8/8/8/8/8/8/4K3KKKKKKKKKKKKKKKKKKKKKKKKKKKK w - -", false},
-        {"4k3/8/8/8/8/8/8/99999999999999K w - -", false},
-        {longBoard + " w - -", false},
-        {"rnbqkbnr/pppp w KQkq -", false},                              // truncated board: no White king
-        {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", false},                     // pawn on rank 8
-        {"4k3/8/8/8/8/8/8/4K2p b - - 0 1", false},                     // pawn on rank 1
-        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", true},
-        {"4k3/8/8/8/8/8/8/4K2r w - - 0 1", true},                      // side to move in check: fine
-        {"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", false},                    // side not to move in check
-        {"4k3/8/8/8/8/8/3p4/4K3 b - - 0 1", false},
-        {"QQQQQQQQ/Q7/8/8/8/8/8/k3K3 b - - 0 1", true},               // nine queens: eight promotions
-        {"QQQQQQQQ/QQ6/8/8/8/8/8/k3K3 b - - 0 1", false},             // more than promotions can give
-        {"QQQQQQQQ/QP6/8/8/8/8/8/k3K3 b - - 0 1", false},
-        {"4k3/8/8/8/8/8/8/RRRNNNBK w - - 0 1", true},
-        {"4k3/8/8/8/8/8/P7/RRRNNNBK w - - 0 1", true},
-        {"4k3/8/8/8/8/8/PPPPPPP1/RRRNNNBK w - - 0 1", false},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", nullptr},
+        {"4k3/8/8/8/8/8/8/4K3 w", nullptr},
+        {"4k3/8/8/8/8/8/8/4K3 b KQ", nullptr},
+        {"4k3/8/8/8/8/8/8/4K3 w -", nullptr},
+        {longTail, nullptr},
+        {"8/8/8/8/8/8/8/4K3 w - - 0 1", kings},                        // no Black king
+        {"4k3/8/8/8/8/8/8/8 b - - 0 1", kings},                        // no White king
+        {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", kings},                     // two White kings
+        {"4k3/8/8/8/8/8/8/4K3/k7/k7/k7 w - - 0 1", beyond},            // ranks past the board
+        {"4k3/8/8/8/8/8/8/4K3KKKKKKKKKKKKKKKKKKKKKKKKKKKK w - -", beyond},
+        {"4k3/8/8/8/8/8/8/99999999999999K w - -", beyond},             // the White king itself
+        {"4k3/8/8/8/8/8/8/4K3/R7 w - -", beyond},                      // kings fine, a rook past the board
+        {longBoard + " w - -", beyond},
+        {"rnbqkbnr/pppp w KQkq -", kings},                              // truncated board: no White king
+        {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", pawn},                      // pawn on rank 8
+        {"4k3/8/8/8/8/8/8/4K2p b - - 0 1", pawn},                      // pawn on rank 1
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", nullptr},
+        {"4k3/8/8/8/8/8/8/4K2r w - - 0 1", nullptr},                   // side to move in check: fine
+        {"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", check},                    // side not to move in check
+        {"4k3/8/8/8/8/8/3p4/4K3 b - - 0 1", check},
+        {"QQQQQQQQ/Q7/8/8/8/8/8/k3K3 b - - 0 1", nullptr},             // nine queens: eight promotions
+        {"QQQQQQQQ/QQ6/8/8/8/8/8/k3K3 b - - 0 1", material},           // more than promotions can give
+        {"QQQQQQQQ/QP6/8/8/8/8/8/k3K3 b - - 0 1", material},
+        {"4k3/8/8/8/8/8/8/RRRNNNBK w - - 0 1", nullptr},
+        {"4k3/8/8/8/8/8/P7/RRRNNNBK w - - 0 1", nullptr},
+        {"4k3/8/8/8/8/8/PPPPPPP1/RRRNNNBK w - - 0 1", material},
     };
     for (const Case& c : cases) {
         Position p;
-        EXPECT_EQ(parseFen(p, c.fen.c_str()), c.playable) << c.fen;
+        const char* refusal = "not set";
+        EXPECT_EQ(parseFen(p, c.fen.c_str(), &refusal), c.refusal == nullptr) << c.fen;
+        if (c.refusal)
+            EXPECT_STREQ(refusal, c.refusal) << c.fen;
+        else
+            EXPECT_EQ(refusal, nullptr) << c.fen;
         // Even a refused record is well formed.
         for (int colour = 0; colour < 2; ++colour) {
             Bitboard all = 0;

@@ -23,7 +23,7 @@ TEST(KpkBitbase, KnownPositions) {
         const char *whiteKing, *pawn, *blackKing;
         bool wonWhiteToMove, wonBlackToMove;
     } cases[] = {
-        {"e6", "e5", "e8", true, true},    // king two squares in front of its pawn
+        {"e6", "e5", "e8", true, true},    // the king on the sixth rank in front of its pawn
         {"e5", "e4", "e7", false, true},   // the opposition decides
         {"a1", "a2", "a8", false, false},  // rook pawn, the lone king in the corner
         {"c6", "c5", "a8", true, true},

@@ -191,6 +191,24 @@ TEST_F(PawnStructure, EntryListsPassedPawnsInAscendingOrder) {
     EXPECT_EQ(e.passed[Black][0], sq("a6"));
 }
 
+TEST_F(PawnStructure, EntryScoreHoldsStructureAndShelterOfBothSides) {
+    int saved = kingSafetyAggressiveness;
+    kingSafetyAggressiveness = 6;
+    buildShelterTables();
+    // Each side's lone pawn: control (20, 20) and isolated with an enemy pawn on the file (-35, -35);
+    // g2 shelters g1 (648, 0) and g3 storms it (540, 0).
+    PawnEntry e;
+    computePawnEntry(fromFen("k7/8/8/8/8/6p1/6P1/6K1 w - - 0 1"), e);
+    EXPECT_EQ(pairOpening(e.score), 648 - 540);
+    EXPECT_EQ(pairEndgame(e.score), 0);
+    // Without Black's pawn White's g2 is passed and unfaced: control (20, 20), isolated (-140, -170).
+    computePawnEntry(fromFen("k7/8/8/8/8/8/6P1/6K1 w - - 0 1"), e);
+    EXPECT_EQ(pairOpening(e.score), 20 - 140 + 648);
+    EXPECT_EQ(pairEndgame(e.score), 20 - 170);
+    kingSafetyAggressiveness = saved;
+    buildShelterTables();
+}
+
 TEST_F(PawnStructure, CandidateNeedsSupportAClearFileAndAtMostOneOpponent) {
     struct Case {
         const char* what;

@@ -1,13 +1,17 @@
 // Line splitting, command hashing, the reading of "go" and the game history built by "position".
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "board/fen.h"
 #include "shell/gamecommands.h"
+#include "shell/log.h"
 #include "shell/uci.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -81,6 +85,7 @@ TEST(GoLimits, ReadsEveryKeyword) {
         // Negative clocks (some front ends send them once time has run out) count as zero.
         {"go wtime -150 btime -1 winc -5 binc -99999999999", 0, 0, 0, 0, 0, 0, 0, false, "", NoLimit, 0},
         {"go nodes -5 movestogo -2", 0, 0, 0, 0, 0, 0, 0, false, "", 0, 0},
+        {"go movestogo 99999999999", 0, 0, 0, 0, INT_MAX, 0, 0, false, "", NoLimit, 0},
         {"go depth 100", 0, 0, 0, 0, 0, 0, 99, false, "", NoLimit, 0},
         {"go depth 99999999999999", 0, 0, 0, 0, 0, 0, 99, false, "", NoLimit, 0},
         {"go depth -3", 0, 0, 0, 0, 0, 0, -3, false, "", NoLimit, 0},
@@ -213,6 +218,40 @@ TEST(PositionCommand, RefusesPositionsThatMustNotBeSearched) {
     }
     runPosition("position startpos");
     EXPECT_TRUE(gameRootValid);
+}
+
+TEST(PositionCommand, LogsTheRealReasonOfEveryRefusal) {
+    // Zeros add nothing to the square index, so this placement would name a sound position; it is
+    // too long to parse without cutting off the side to move, and the engine must stay usable.
+    const std::string longPlacement = "4k3/8/8/8/8/8/8/4K3" + std::string(240, '0');
+    struct Case {
+        std::string command;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"position fen " + longPlacement + " w - -", "position refused (the placement is longer than 252 characters)"},
+        {"position fen 4k3/8/8/8/8/8/8/4K3/R7 w - -", "position refused (a piece stands beyond the board)"},
+        {"position fen 4k3/8/8/8/8/8/8/3KK3 w - -", "position refused (each side needs exactly one king)"},
+        {"position fen QQQQQQQQ/QQ6/8/8/8/8/8/k3K3 b - -", "position refused (more pieces than a game can reach)"},
+        {"position fen 4k3/8/8/8/8/8/8/4R1K1 w - -", "position refused (the side not to move is in check)"},
+    };
+    FILE* saved = logFile;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.substr(0, 60));
+        logFile = std::tmpfile();
+        ASSERT_NE(logFile, nullptr);
+        runPosition("position startpos moves e2e4");
+        runPosition(c.command);
+        const std::string log = takeCapturedLog(saved);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(gamePly, 0);
+    }
+    // The placement just below the limit is read whole and is playable.
+    runPosition("position fen " + longPlacement.substr(0, 252) + " b - - moves e8d8");
+    EXPECT_TRUE(gameRootValid);
+    EXPECT_EQ(gamePly, 1);
+    EXPECT_EQ(sideToMove(gameHistory[0]), Black);  // its side letter survived
+    runPosition("position startpos");
 }
 
 TEST(PositionCommand, WithoutARootIsIgnored) {

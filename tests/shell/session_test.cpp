@@ -214,18 +214,21 @@ TEST_P(Session, RefusedPositionIsNeverSearched) {
         "position",  // names nothing: ignored
         "go depth 1",
         "isready",
+        "position fen 4k3/8/8/8/8/8/8/4K3" + std::string(300, '0') + " w - -",  // too long to read whole
+        "go depth 1",
         "position fen 4k3/8/8/8/8/8/8/4K3 b - -",
         "go depth 1",
     });
     std::string log = readFile(logPath);
     std::remove(logPath.c_str());
     std::vector<std::string> answers = bestMoves(out);
-    ASSERT_EQ(answers.size(), 5u);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(answers[size_t(i)], "bestmove 0000");
-    EXPECT_EQ(fromRank(answers[4]), '8') << answers[4];
+    ASSERT_EQ(answers.size(), 6u);
+    for (int i = 0; i < 5; i++) EXPECT_EQ(answers[size_t(i)], "bestmove 0000");
+    EXPECT_EQ(fromRank(answers[5]), '8') << answers[5];
     EXPECT_EQ(std::count(out.begin(), out.end(), "readyok"), 1);
     EXPECT_NE(log.find("position refused (each side needs exactly one king)"), std::string::npos) << log;
     EXPECT_NE(log.find("position refused (the side not to move is in check)"), std::string::npos) << log;
+    EXPECT_NE(log.find("position refused (the placement is longer than 252 characters)"), std::string::npos) << log;
 }
 
 TEST_P(Session, UnknownMoveWordEndsTheMoveList) {
@@ -260,6 +263,55 @@ TEST_P(Session, CommandsDuringASearchWaitForItsEnd) {
     auto hash = std::find(out.begin(), out.end(), "info string Hash table size is now 1 meg");
     auto second = std::find(out.begin(), out.end(), answers[1]);
     EXPECT_TRUE(first < hash && hash < second);
+}
+
+// Lines that must wait for the end of a search are never lost, however many arrive.
+TEST_P(Session, FloodOfPositionsDuringASearchKeepsTheLastOne) {
+    start();
+    std::string burst = "position startpos\ngo infinite\n";
+    for (int i = 0; i < 299; i++) burst += "position startpos\n";
+    burst += "position startpos moves e2e4\ngo depth 2\n";
+    sendText(engine, burst);
+    std::vector<std::string> answers = bestMoves(runToEnd({}));
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(fromRank(answers[1]) == '7' || fromRank(answers[1]) == '8') << answers[1];
+}
+
+TEST_P(Session, HeldPositionThatEndsTheProcessIsNeverFoldedAway) {
+    start();
+    for (const char* line : {"position startpos", "go infinite", "position start", "position startpos", "go depth 1"})
+        sendLine(engine, line);
+    ASSERT_TRUE(waitForPrefix(engine, "info depth 2"));
+    sendLine(engine, "stop");
+    EXPECT_EQ(waitForExit(engine), 1);
+    // The infinite search answered; the held "go" never ran.
+    EXPECT_NE(engine.output.find("bestmove"), std::string::npos);
+    EXPECT_EQ(engine.output.find("bestmove"), engine.output.rfind("bestmove"));
+    EXPECT_NE(engine.errors.find("Error here!"), std::string::npos) << engine.errors;
+}
+
+TEST_P(Session, FloodOfSearchesIsServedInFullAndIsreadyAtOnce) {
+    start();
+    // More waiting lines than the engine holds: "isready" behind them is still answered at once.
+    std::string burst = "position startpos\ngo infinite\n";
+    for (int i = 0; i < 150; i++) burst += "go depth 1\n";
+    sendText(engine, burst + "isready\n");
+    std::vector<std::string> before;
+    ASSERT_TRUE(waitForPrefix(engine, "readyok", &before));
+    EXPECT_TRUE(bestMoves(before).empty());
+    EXPECT_EQ(bestMoves(runToEnd({"stop"})).size(), 151u);
+}
+
+TEST_P(Session, FloodBeyondEveryBufferEndsASearchOnlyStopCouldEnd) {
+    start();
+    // Once the held lines and the input ring are full, the "stop" at the end cannot be read before the
+    // search ends: the infinite search stops by itself, as at the end of input, and nothing is lost.
+    std::string burst = "position startpos\ngo infinite\n";
+    for (int i = 0; i < 300; i++) burst += "go depth 1\n";
+    sendText(engine, burst + "isready\nstop\n");
+    std::vector<std::string> out = runToEnd({});
+    EXPECT_EQ(bestMoves(out).size(), 301u);
+    EXPECT_EQ(std::count(out.begin(), out.end(), "readyok"), 1);
 }
 
 TEST_P(Session, QuitEndsARunningSearch) {

@@ -1,6 +1,7 @@
 // Time allocation: depth limit, goal, hard-deadline factor and cap for each kind of "go".
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -114,8 +115,12 @@ TEST_F(TimeAllocation, EachKindOfGo) {
     shortMovetime.movetime = 0.01;
     Go movetimeBeyondClock = clock(2, 60);
     movetimeBeyondClock.movetime = 5;
+    Go depthOtherClock = clock(0, 1);
+    depthOtherClock.depth = 6;
     Go nodes = clock(60, 60);
     nodes.nodes = 5000;
+    Go nodesNoClock = Go();
+    nodesNoClock.nodes = 5000;
     Go negativeDepth = clock(10, 10);
     negativeDepth.depth = -1;
 
@@ -130,14 +135,21 @@ TEST_F(TimeAllocation, EachKindOfGo) {
          4 * (10 / 4.4 - 0.02)},
         {"moves to go", clock(30, 0, 0, 0, 10), White, 20, 500, 99, 2.48, 503, 503, 29.98, 5.03 * 2.48},
         {"one move to go", clock(10, 0, 0, 0, 1), White, 20, 500, 99, twoMoves, 135, 135, 9.98, 1.35 * twoMoves},
+        // The largest count (also what a count beyond an int is read as) must not overflow the divisor.
+        {"largest moves to go", clock(30, 0, 0, 0, INT_MAX), White, 20, 500, 99, 0.005, 500, 99, 29.98, 0.00495},
         {"nothing at all", Go(), White, 20, 500, 99, 0.002, 500, 500, 0.001, 0.001},
-        {"depth ignores the clock", depth6, White, 20, 500, 6, 31622400, 500, 500, Huge, 5 * 31622400.0},
+        // A clock given beside a depth or a node limit still bounds the search; without one, nothing does.
+        {"depth capped by the clock", depth6, White, 20, 500, 6, 31622400, 500, 500, 0.98, 0.98},
+        {"depth beside the other side's clock", depthOtherClock, White, 20, 500, 6, 31622400, 500, 500, Huge,
+         5 * 31622400.0},
         {"depth above 99", deep, White, 20, 500, 99, 31622400, 500, 500, Huge, 5 * 31622400.0},
+        // Only "stop" ends an infinite search: the clock beside it is not the front end's limit.
         {"infinite", infinite, White, 20, 135, 99, 31622400, 135, 135, Huge, 1.35 * 31622400},
         {"move time", movetime, White, 20, 500, 99, 1, 500, 500, 0.98, 0.98},
         {"move time beyond the clock", movetimeBeyondClock, White, 20, 500, 99, 5, 500, 500, 1.98, 1.98},
         {"move time below the overhead", shortMovetime, White, 20, 500, 99, 0.01, 500, 500, 0.001, 0.001},
-        {"node limit", nodes, White, 20, 400, 99, 31622400, 400, 400, Huge, 4 * 31622400.0},
+        {"node limit capped by the clock", nodes, White, 20, 400, 99, 31622400, 400, 400, 59.98, 59.98},
+        {"node limit without a clock", nodesNoClock, White, 20, 400, 99, 31622400, 400, 400, Huge, 4 * 31622400.0},
         {"negative depth", negativeDepth, White, 20, 500, 99, 4.98, 100, 100, 9.98, 4.98},
         {"goal below the overhead", clock(0.1, 0, 0, 0, 10), White, 20, 500, 99, 0.005, 500, -185, 0.08,
          -0.00925},

@@ -3,10 +3,12 @@
 
 #include "board/attacks.h"
 #include "eval/psqt.h"
+#include "shell/entry.h"
 
 int main(int argc, char** argv) {
     initBoard();
     initPieceSquareTables();
+    initFileWindowMask();  // the king shelter reads it; the engine builds it at start-up
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
