@@ -9,11 +9,9 @@
 
 #include "board/fen.h"
 #include "eval/evaluate.h"
-#include "eval/kpk.h"
 #include "eval/pawns.h"
-#include "eval/shelter.h"
 #include "eval/reference_eval.h"
-#include "shell/entry.h"
+#include "eval/shelter.h"
 #include "shell/options.h"
 
 namespace {
@@ -33,11 +31,7 @@ ReferenceBreakdown breakdownOf(const char* fen) {
 
 class ReferenceEvaluation : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        initFileWindowMask();  // built by the program's start-up
-        initEvaluation();
-        initKPK();
-    }
+    static void SetUpTestSuite() { initEvaluation(); }
 };
 
 TEST_F(ReferenceEvaluation, WholePositions) {
@@ -314,11 +308,7 @@ void compareOnRandomPlay(int games, int plies, uint32_t seed) {
 
 class DifferentialEvaluation : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        initFileWindowMask();  // built by the program's start-up
-        initEvaluation();
-        initKPK();
-    }
+    static void SetUpTestSuite() { initEvaluation(); }
 };
 
 TEST_F(DifferentialEvaluation, RandomPlayMatchesTheReference) {

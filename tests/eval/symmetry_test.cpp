@@ -10,10 +10,8 @@
 
 #include "board/fen.h"
 #include "eval/evaluate.h"
-#include "eval/kpk.h"
 #include "eval/pawns.h"
 #include "eval/reference_eval.h"
-#include "shell/entry.h"
 
 namespace {
 
@@ -83,11 +81,7 @@ void checkMirrors(int games, int plies, uint32_t seed, SymmetryTally& tally) {
 
 class MirrorSymmetry : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        initFileWindowMask();  // built by the program's start-up
-        initEvaluation();
-        initKPK();
-    }
+    static void SetUpTestSuite() { initEvaluation(); }
 };
 
 TEST_F(MirrorSymmetry, MirrorFenRoundTrips) {
