@@ -351,6 +351,8 @@ TEST_F(DifferentialEvaluation, RandomPlayMatchesTheReferenceAtOtherKingSafety) {
     }
     kingSafetyAggressiveness = saved;
     initEvaluation();
+    // initEvaluation keeps the evaluation cache: forget the values made with the other factors.
+    for (EvalCacheEntry& e : evalCache) e.key = 0;
 }
 
 // The long run (label "slow"): many more games.
