@@ -407,7 +407,7 @@ Sets attackSets(const Board& b) {
     return s;
 }
 
-// King-attack count of side c against the king on t, and its piece loop in the same pass.
+// One side's piece loop: mobility, piece terms, the piece mix and the king-attack count against the other king.
 struct PieceLoop {
     RefPair mobility, pieceTerms, pieceMix;
     int attack = 0;
@@ -667,7 +667,7 @@ int materialLookup(const Board& b, ReferenceBreakdown& out) {
     return NoEvaluator;
 }
 
-void fileText(std::string& s, const char* label, RefPair v) {
+void appendPair(std::string& s, const char* label, RefPair v) {
     char buf[96];
     std::snprintf(buf, sizeof buf, " %s(%d,%d)", label, v.mg, v.eg);
     s += buf;
@@ -812,41 +812,41 @@ std::string describeBreakdown(const ReferenceBreakdown& b) {
     for (int c = 0; c < 2; c++) {
         const RefPawnSide& p = b.pawnSide[c];
         s += c == White ? "pawns White:" : "pawns Black:";
-        fileText(s, "islands", p.islands);
-        fileText(s, "doubled", p.doubled);
-        fileText(s, "control", p.control);
-        fileText(s, "isolated", p.isolated);
-        fileText(s, "frontDoubled", p.frontDoubled);
-        fileText(s, "connected", p.connected);
-        fileText(s, "backward", p.backward);
-        fileText(s, "candidates", p.candidates);
-        fileText(s, "shelter", p.shelter);
-        fileText(s, "storm", p.storm);
-        fileText(s, "walled", p.walledIn);
-        fileText(s, "total", p.total);
+        appendPair(s, "islands", p.islands);
+        appendPair(s, "doubled", p.doubled);
+        appendPair(s, "control", p.control);
+        appendPair(s, "isolated", p.isolated);
+        appendPair(s, "frontDoubled", p.frontDoubled);
+        appendPair(s, "connected", p.connected);
+        appendPair(s, "backward", p.backward);
+        appendPair(s, "candidates", p.candidates);
+        appendPair(s, "shelter", p.shelter);
+        appendPair(s, "storm", p.storm);
+        appendPair(s, "walled", p.walledIn);
+        appendPair(s, "total", p.total);
         s += " passed:";
         for (int k = 0; k < b.passedCount[c]; k++) s += " " + squareName(b.passed[c][k]);
         s += "\n";
     }
-    fileText(s, "pawn entry", b.pawnScore);
+    appendPair(s, "pawn entry", b.pawnScore);
     s += "\n";
     for (int c = 0; c < 2; c++) {
         s += c == White ? "White:" : "Black:";
-        fileText(s, "castling", b.castling[c]);
-        fileText(s, "mobility", b.mobility[c]);
-        fileText(s, "pieces", b.pieceTerms[c]);
-        fileText(s, "mix", b.pieceMix[c]);
+        appendPair(s, "castling", b.castling[c]);
+        appendPair(s, "mobility", b.mobility[c]);
+        appendPair(s, "pieces", b.pieceTerms[c]);
+        appendPair(s, "mix", b.pieceMix[c]);
         std::snprintf(buf, sizeof buf, " kingAttack %d", b.kingAttack[c]);
         s += buf;
-        fileText(s, "danger", b.kingDanger[c]);
-        fileText(s, "afterPieces", b.afterPieces[c]);
+        appendPair(s, "danger", b.kingDanger[c]);
+        appendPair(s, "afterPieces", b.afterPieces[c]);
         std::snprintf(buf, sizeof buf, " threatCount %d", b.threatCount[c]);
         s += buf;
-        fileText(s, "threats", b.threats[c]);
-        fileText(s, "passers", b.passers[c]);
-        fileText(s, "outposts", b.outposts[c]);
-        fileText(s, "majority", b.majority[c]);
-        fileText(s, "acc", b.acc[c]);
+        appendPair(s, "threats", b.threats[c]);
+        appendPair(s, "passers", b.passers[c]);
+        appendPair(s, "outposts", b.outposts[c]);
+        appendPair(s, "majority", b.majority[c]);
+        appendPair(s, "acc", b.acc[c]);
         std::snprintf(buf, sizeof buf, " W %d C %d\n", b.weight[c], b.count[c]);
         s += buf;
     }
@@ -856,7 +856,7 @@ std::string describeBreakdown(const ReferenceBreakdown& b) {
                       squareName(cc.from).c_str(), squareName(cc.to).c_str(), cc.see);
         s += buf;
     }
-    fileText(s, "total", b.total);
+    appendPair(s, "total", b.total);
     std::snprintf(buf, sizeof buf,
                   " phase %d blended %d bishopFactor %g materialScale %g bonus %d scaled %d cp %d result %d\n",
                   b.phase, b.blended, b.bishopFactor, b.materialScale, b.materialBonus, b.scaled,
