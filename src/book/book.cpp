@@ -15,7 +15,7 @@
 #include "board/makemove.h"
 #include "board/queries.h"
 #include "book/polyglotkey.h"
-#include "movegen/picker.h"
+#include "movegen/generate.h"
 #include "shell/log.h"
 #include "shell/options.h"
 
@@ -109,18 +109,18 @@ void bookMoveText(const Position& root, uint32_t move, char out[6]) {
     else if (blackKingHome && strcmp(out, "e8a8") == 0) strcpy(out, "e8c8");
 }
 
-// The root's legal moves with their texts; returns how many.
+// The root's legal moves with their texts; returns how many. The full generator is used because it
+// is the one that yields rook and bishop promotions, which a book may hold like any other move.
 int listLegalMoves(const Position& root, LegalMove* legal) {
-    static MovePicker picker;
+    static Move moves[MaxMoves];
     static Position scratch;
     const int side = sideToMove(root);
+    const int generated = generateAll(root, moves);
     int count = 0;
-    initPicker(picker, root, PickAll, 0, 0, 0);
-    for (Move m; (m = nextMove(picker) & 0xffff) != 0;) {
-        if (!makeMove(root, scratch, m) || kingAttacked(scratch, side)) continue;
-        if (count == MaxMoves) break;
-        legal[count].move = m;
-        moveToText(m, legal[count].text);
+    for (int i = 0; i < generated; i++) {
+        if (!makeMove(root, scratch, moves[i]) || kingAttacked(scratch, side)) continue;
+        legal[count].move = moves[i];
+        moveToText(moves[i], legal[count].text);
         count++;
     }
     return count;
@@ -145,7 +145,12 @@ void openBook() {
         return;
     }
     bookFile = fdopen(fd, "rb");
-    if (!bookFile) close(fd);
+    if (!bookFile) {
+        close(fd);
+        return;
+    }
+    // Unbuffered, so that every probe reads the file as it is now, even after it was rewritten.
+    setvbuf(bookFile, nullptr, _IONBF, 0);
 }
 
 Move probeBook(const Position& root) {
