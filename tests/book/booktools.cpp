@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -93,4 +95,82 @@ std::vector<RawEntry> readBook(const std::string& path) {
         entries.push_back(e);
     }
     return entries;
+}
+
+namespace {
+
+// The one legal move that a SAN word names, as coordinate text; "" when none or several fit.
+std::string sanToCoordinates(const Position& p, std::string san) {
+    while (!san.empty() && std::string("+#!?").find(san.back()) != std::string::npos) san.pop_back();
+    const bool white = sideToMove(p) == White;
+    if (san == "O-O") return white ? "e1g1" : "e8g8";
+    if (san == "O-O-O") return white ? "e1c1" : "e8c8";
+
+    char promotion = 0;
+    const size_t equals = san.find('=');
+    if (equals != std::string::npos) {
+        promotion = char(tolower(san[equals + 1]));
+        san.erase(equals);
+    }
+    int type = Pawn;
+    const size_t at = std::string("NBRQK").find(san[0]);
+    if (at != std::string::npos) {
+        type = Knight + int(at);
+        san.erase(0, 1);
+    }
+    san.erase(std::remove(san.begin(), san.end(), 'x'), san.end());
+    if (san.size() < 2) return "";
+    const std::string target = san.substr(san.size() - 2);
+    const std::string hint = san.substr(0, san.size() - 2);  // disambiguating file and/or rank
+
+    Move list[MaxMoves];
+    const int count = generateAll(p, list);
+    std::string found;
+    for (int i = 0; i < count; i++) {
+        char buf[6];
+        moveToText(list[i], buf);
+        const std::string text = buf;
+        if (text.substr(2, 2) != target || !(p.pieces[sideToMove(p)][type] & bit(moveFrom(list[i])))) continue;
+        if (text.size() > 4 ? text[4] != promotion : promotion != 0) continue;
+        bool fits = true;
+        for (char h : hint) fits = fits && text.substr(0, 2).find(h) != std::string::npos;
+        Position child;
+        if (!fits || !makeMove(p, child, list[i]) || kingAttacked(child, sideToMove(p))) continue;
+        if (!found.empty()) return "";
+        found = text;
+    }
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> readPgnGames(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::vector<std::string>> games;
+    std::vector<std::string> moves;
+    std::vector<Position> history;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[') continue;
+        std::istringstream words(line);
+        std::string word;
+        while (words >> word) {
+            if (word == "1-0" || word == "0-1" || word == "1/2-1/2" || word == "*") {
+                games.push_back(moves);
+                moves.clear();
+                continue;
+            }
+            const size_t dot = word.find_last_of('.');
+            if (dot != std::string::npos) word.erase(0, dot + 1);  // move numbers
+            if (word.empty()) continue;
+            if (!playLine(history, "", moves)) return {};
+            const std::string move = sanToCoordinates(history.back(), word);
+            if (move.empty()) {
+                ADD_FAILURE() << "not one legal move: " << word;
+                return {};
+            }
+            moves.push_back(move);
+        }
+    }
+    return games;
 }

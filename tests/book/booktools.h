@@ -33,3 +33,6 @@ std::vector<RawEntry> readBook(const std::string& path);
 
 // The coordinate text of a book move as the format writes it (castling as the king taking its rook).
 std::string bookMoveText(uint16_t move);
+
+// The games of a PGN file as coordinate moves; an empty list when a move is not legal or ambiguous.
+std::vector<std::vector<std::string>> readPgnGames(const std::string& path);
