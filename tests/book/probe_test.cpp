@@ -129,6 +129,14 @@ TEST_F(BookProbe, ReadsTheWholeRunOfTheKey) {
         }
 }
 
+// A run longer than any list of legal moves (one move filed over and over) is cut, not overrun.
+TEST_F(BookProbe, AnOverlongRunIsCut) {
+    const Position start = startPosition();
+    useBook(bookBytes(std::vector<RawEntry>(1000, RawEntry{polyglotKey(start), bookMove("e2e4"), 65535})));
+    EXPECT_EQ(probeText(start), "e2e4");
+    EXPECT_NE(logSoFar().find("the rest ignored"), std::string::npos);
+}
+
 // Book texts become the engine's moves: castling written as the king taking its rook becomes the
 // castling move while the king is at home, other moves from those squares keep their text, and
 // promotions carry their piece.
