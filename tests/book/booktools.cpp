@@ -38,9 +38,11 @@ bool playLine(std::vector<Position>& history, const char* fen, const std::vector
 }
 
 Position positionAfter(const std::vector<std::string>& moves, const char* fen) {
-    static std::vector<Position> history;  // keeps the parents alive for the caller
+    std::vector<Position> history;
     EXPECT_TRUE(playLine(history, fen, moves)) << "illegal line";
-    return history.back();
+    Position last = history.back();
+    last.parent = nullptr;  // the history goes when this returns; a probe never walks back
+    return last;
 }
 
 uint16_t bookMove(const std::string& text) {

@@ -11,7 +11,7 @@
 // the start on; false when a move is not legal where it is played.
 bool playLine(std::vector<Position>& history, const char* fen, const std::vector<std::string>& moves);
 
-// The final position of a line that must be legal.
+// The final position of a line that must be legal, cut from its history (no parent).
 Position positionAfter(const std::vector<std::string>& moves, const char* fen = "");
 
 // The book's 16-bit move of a coordinate text, taken literally ("e1h1" stays the king taking its rook).

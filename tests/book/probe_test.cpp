@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,7 +70,7 @@ protected:
     std::string path;
 };
 
-const Position startPosition() { return positionAfter({}); }
+Position startPosition() { return positionAfter({}); }
 
 // Files that hold no move for the position give none, quietly, and leave the engine as it was.
 TEST_F(BookProbe, FilesWithoutAMoveForThePosition) {
