@@ -100,6 +100,12 @@ TEST_F(PiecesTest, SingleTermsByDifference) {
         // A third rook boxed in on a1: its own terms only, no correction again.
         {"third rook", "7k/8/8/8/3R4/8/P6P/RQ4KR w - - 0 1", "7k/8/8/8/3R4/8/P6P/1Q4KR w - - 0 1", -167 + 75,
          -333 + 75},
+        // Bishop d3 and a Black knight three ranks up its file, in Black's half; the base has the knight on b8.
+        {"knight three ranks from the bishop, in their half", "k7/8/3n4/8/8/3B4/8/K7 w - - 0 1",
+         "kn6/8/8/8/8/3B4/8/K7 w - - 0 1", 15, 25},
+        // The knight must stand in their half, not the bishop: d6 and d3 the other way round give nothing.
+        {"knight three ranks from the bishop, in our half", "k7/8/3B4/8/8/3n4/8/K7 w - - 0 1",
+         "kn6/8/3B4/8/8/8/8/K7 w - - 0 1", 0, 0},
         // Rook on the 7th rank against a king on the back rank (g8), the base with that king on f6.
         {"rook on the seventh", "6k1/6pR/6P1/8/8/8/8/6K1 w - - 0 1", "8/6pR/5kP1/8/8/8/8/6K1 w - - 0 1", 65, 175},
     };
