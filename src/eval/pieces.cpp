@@ -115,15 +115,18 @@ void scorePieces(const Position& p, EvalState& s, int c) {
     const Bitboard ring = kingAttacks[kingSq];
     const int pawnCount = popCount(ours[Pawn]);
 
-    // Mobility counts neither our own pawns nor squares their pawns hold, unless one of their pieces
-    // stands there to be taken.
+    // Mobility counts neither our own pawns nor squares their pawns attack, unless one of their pieces
+    // other than a pawn stands there to be taken.
     const Bitboard enemyPawnControl = s.pawnAttacks[them] & ~(theirs[0] & ~theirs[Pawn]);
     const Bitboard mobilityArea = ~ours[Pawn] & ~enemyPawnControl;
     // A check is safe where a piece of ours may land and neither their knights nor (on an empty
     // square) their pawns hit it. The king's own square stays in: a slider already giving check counts.
     const Bitboard area = ~ours[0] & ~s.knightAttacks[them] & ~(s.pawnAttacks[them] & ~theirs[0]);
-    const Bitboard diagonalChecks = (bishopAttacks(kingSq, occupied) | bit(kingSq)) & area;
-    const Bitboard straightChecks = (rookAttacks(kingSq, occupied) | bit(kingSq)) & area;
+    // The lines through their king are looked up only for the pieces that move along them.
+    const Bitboard diagonalChecks =
+        ours[Bishop] | ours[Queen] ? (bishopAttacks(kingSq, occupied) | bit(kingSq)) & area : 0;
+    const Bitboard straightChecks =
+        ours[Rook] | ours[Queen] ? (rookAttacks(kingSq, occupied) | bit(kingSq)) & area : 0;
 
     ScorePair acc = s.acc[c];
     int attack = kingExposure[them][kingSq];
