@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 jobs="$(nproc 2>/dev/null || echo 2)"
 
 # Tools and libraries the build needs; installed only when missing.
-packages=(cmake g++ g++-multilib libgtest-dev libbenchmark-dev)
+packages=(cmake g++ g++-multilib libgtest-dev libbenchmark-dev polyglot)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

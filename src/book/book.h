@@ -6,5 +6,6 @@
 // (Re)opens the book file named by the options, or leaves it closed when the book is off or missing.
 void openBook();
 
-// A book move for the position, or 0 when the book has none.
+// A book move for the position, or 0 when the book has none. A book that cannot be read as far as
+// its size promised is logged and skipped for this search; the engine never stops over it.
 Move probeBook(const Position& root);

@@ -78,6 +78,13 @@ void buildGeometry() {
 
 inline ScorePair add(ScorePair a, ScorePair b) { return pairAdd(a, b); }
 
+// Check squares, threats and outposts are few or none: clearing bits beats the full bit-parallel count.
+inline int sparseCount(Bitboard b) {
+    int n = 0;
+    for (; b; b &= b - 1) n++;
+    return n;
+}
+
 }  // namespace
 
 void buildPieceTables() {
@@ -108,15 +115,18 @@ void scorePieces(const Position& p, EvalState& s, int c) {
     const Bitboard ring = kingAttacks[kingSq];
     const int pawnCount = popCount(ours[Pawn]);
 
-    // Mobility counts neither our own pawns nor squares their pawns hold, unless one of their pieces
-    // stands there to be taken.
+    // Mobility counts neither our own pawns nor squares their pawns attack, unless one of their pieces
+    // other than a pawn stands there to be taken.
     const Bitboard enemyPawnControl = s.pawnAttacks[them] & ~(theirs[0] & ~theirs[Pawn]);
     const Bitboard mobilityArea = ~ours[Pawn] & ~enemyPawnControl;
     // A check is safe where a piece of ours may land and neither their knights nor (on an empty
     // square) their pawns hit it. The king's own square stays in: a slider already giving check counts.
     const Bitboard area = ~ours[0] & ~s.knightAttacks[them] & ~(s.pawnAttacks[them] & ~theirs[0]);
-    const Bitboard diagonalChecks = (bishopAttacks(kingSq, occupied) | bit(kingSq)) & area;
-    const Bitboard straightChecks = (rookAttacks(kingSq, occupied) | bit(kingSq)) & area;
+    // The lines through their king are looked up only for the pieces that move along them.
+    const Bitboard diagonalChecks =
+        ours[Bishop] | ours[Queen] ? (bishopAttacks(kingSq, occupied) | bit(kingSq)) & area : 0;
+    const Bitboard straightChecks =
+        ours[Rook] | ours[Queen] ? (rookAttacks(kingSq, occupied) | bit(kingSq)) & area : 0;
 
     ScorePair acc = s.acc[c];
     int attack = kingExposure[them][kingSq];
@@ -130,7 +140,7 @@ void scorePieces(const Position& p, EvalState& s, int c) {
         acc = add(acc, knightByPawns[pawnCount]);
         acc = add(acc, knightMobility[popCount(mobile) + popCount(mobile & forwardRanks[c][sq])]);
         if (a & ring) attack += 4;
-        attack += 3 * popCount(a & knightAttacks[kingSq] & area);
+        attack += 3 * sparseCount(a & knightAttacks[kingSq] & area);
     }
 
     // Bishops: mobility, own pawns on the bishop's colour, an enemy knight three ranks off on its file.
@@ -146,7 +156,7 @@ void scorePieces(const Position& p, EvalState& s, int c) {
             acc = add(acc, bishopMobility[popCount(a & mobilityArea)]);
             acc = add(acc, bit(sq) & LightSquares ? onLight : onDark);
             if (a & ring) attack += 2;
-            attack += 3 * popCount(a & diagonalChecks);
+            attack += 3 * sparseCount(a & diagonalChecks);
             if (theirs[Knight] & knightFacingBishop[c][sq]) acc = add(acc, KnightFacingBishop);
         }
     }
@@ -159,7 +169,7 @@ void scorePieces(const Position& p, EvalState& s, int c) {
         const Bitboard a = rookAttacks(sq, occupied);
         rookUnion |= a;
         if (a & ring) attack += 3;
-        attack += 3 * popCount(a & straightChecks);
+        attack += 3 * sparseCount(a & straightChecks);
         if (kingOnBackRank && (bit(sq) & prePromotionRank[c])) acc = add(acc, RookOnSeventh);
         acc = add(acc, rookByPawns[pawnCount]);
         const Bitboard file = fileOfSquare[sq];
@@ -182,7 +192,7 @@ void scorePieces(const Position& p, EvalState& s, int c) {
         acc = add(acc, queenMobility[popCount(a & mobilityArea)]);
         if (a & ring) attack += 2;
         const Bitboard checks = a & queenChecks;
-        attack += 3 * popCount(checks & ~ring);
+        attack += 3 * sparseCount(checks & ~ring);
         for (Bitboard contact = checks & ring; contact;) {
             const int q = popLowest(contact);
             attack += see(p, makeMoveCode(sq, q), sideToMove(p) != c) < 0 ? 1 : 12;
@@ -215,7 +225,7 @@ void scoreThreats(const Position& p, EvalState& s) {
             (undefended & ((s.bishopAttacks[c] & ~theirs[Bishop]) | (s.queenAttacks[c] & ~theirs[Queen]) |
                            s.kingAttacks[c] | ((s.knightAttacks[c] | s.rookAttacks[c]) & ~theirs[Rook])));
         // Each piece counts once; more than 17 pieces of one side exist only in made-up positions.
-        const int n = popCount(hit);
+        const int n = sparseCount(hit);
         s.acc[c] = add(s.acc[c], threatBonus[n < 18 ? n : 17]);
     }
 }
@@ -247,12 +257,12 @@ void scoreOutposts(const Position& p, EvalState& s) {
         const Bitboard minors = ours[Knight] | ours[Bishop];
 
         ScorePair acc = s.acc[c];
-        acc = add(acc, blockadingKnights[popCount(ours[Knight] & theirStops & safe)]);
-        acc = add(acc, outpostPieces[popCount((minors | ours[Rook]) & safe)]);
+        acc = add(acc, blockadingKnights[sparseCount(ours[Knight] & theirStops & safe)]);
+        acc = add(acc, outpostPieces[sparseCount((minors | ours[Rook]) & safe)]);
         // A stop square is occupied exactly when the pawn standing behind it is blocked.
         const Bitboard blocked = c == White ? (occupied << 8) : (occupied >> 8);
-        acc = add(acc, blockedPawns[popCount(theirs[Pawn] & blocked)]);
-        acc = add(acc, minorsBehindPawns[popCount(minors & ourBehind)]);
+        acc = add(acc, blockedPawns[sparseCount(theirs[Pawn] & blocked)]);
+        acc = add(acc, minorsBehindPawns[sparseCount(minors & ourBehind)]);
         const Bitboard inFrontOfKing = c == White ? ours[King] << 8 : ours[King] >> 8;
         if (ours[Bishop] & inFrontOfKing) acc = add(acc, KingsBishop);
         if (ours[Bishop] & (ours[Bishop] - 1)) acc = add(acc, BishopPair);

@@ -100,6 +100,12 @@ TEST_F(PiecesTest, SingleTermsByDifference) {
         // A third rook boxed in on a1: its own terms only, no correction again.
         {"third rook", "7k/8/8/8/3R4/8/P6P/RQ4KR w - - 0 1", "7k/8/8/8/3R4/8/P6P/1Q4KR w - - 0 1", -167 + 75,
          -333 + 75},
+        // Bishop d3 and a Black knight three ranks up its file, in Black's half; the base has the knight on b8.
+        {"knight three ranks from the bishop, in their half", "k7/8/3n4/8/8/3B4/8/K7 w - - 0 1",
+         "kn6/8/8/8/8/3B4/8/K7 w - - 0 1", 15, 25},
+        // The knight must stand in their half, not the bishop: d6 and d3 the other way round give nothing.
+        {"knight three ranks from the bishop, in our half", "k7/8/3B4/8/8/3n4/8/K7 w - - 0 1",
+         "kn6/8/3B4/8/8/8/8/K7 w - - 0 1", 0, 0},
         // Rook on the 7th rank against a king on the back rank (g8), the base with that king on f6.
         {"rook on the seventh", "6k1/6pR/6P1/8/8/8/8/6K1 w - - 0 1", "8/6pR/5kP1/8/8/8/8/6K1 w - - 0 1", 65, 175},
     };
@@ -577,6 +583,59 @@ TEST_F(PiecesTest, AgreesWithThePlainReferenceOverRandomPositions) {
     });
     EXPECT_GT(positions, 5000);
     EXPECT_GT(largeCounts, 0);
+}
+
+// The position with ranks mirrored and colours swapped; only what the terms read is set.
+Position mirrored(const Position& p) {
+    Position m = p;
+    for (int c = White; c <= Black; c++)
+        for (int t = 0; t <= King; t++) m.pieces[c ^ 1][t] = __builtin_bswap64(p.pieces[c][t]);
+    m.touchedSquares = __builtin_bswap64(p.touchedSquares);
+    m.enPassant = __builtin_bswap64(p.enPassant);
+    m.plyCount = p.plyCount ^ 1;
+    return m;
+}
+
+// A passed pawn with two or more enemy rooks or queens behind it on its file: the rule that picks the one
+// on the lowest-numbered square picks the farther one for White and the nearer one for Black.
+bool heavyPiecesBehindAPasser(const Position& p, const PawnEntry& pawns) {
+    for (int c = White; c <= Black; c++)
+        for (int n = 0; n < 8 && pawns.passed[c][n]; n++) {
+            const int sq = pawns.passed[c][n];
+            Bitboard file = 0x0101010101010101ULL << fileOf(sq);
+            Bitboard behind = file & (c == White ? bit(sq) - 1 : ~(bit(sq) | (bit(sq) - 1)));
+            Bitboard heavy = (p.pieces[c ^ 1][Rook] | p.pieces[c ^ 1][Queen]) & behind;
+            if (heavy & (heavy - 1)) return true;
+        }
+    return false;
+}
+
+TEST_F(PiecesTest, ColourMirrorSwapsTheAccumulators) {
+    const char* starts[] = {
+        StartFen,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "4k3/1P4P1/8/8/8/8/1p4p1/4K3 w - - 0 1",
+        "r3k3/1pp1P3/8/3P4/3p4/8/1PP1p3/R3K3 w Qq - 0 1",
+    };
+    int compared = 0, skipped = 0;
+    playRandomGames(starts, 5, 60, 160, 777, [&](const Position& p, std::mt19937&) {
+        Terms t, u;
+        computeAll(p, t);
+        if (heavyPiecesBehindAPasser(p, t.pawns)) {
+            skipped++;
+            return;
+        }
+        const Position m = mirrored(p);
+        computeAll(m, u);
+        compared++;
+        for (int c = White; c <= Black; c++) {
+            ASSERT_EQ(t.s.kingAttackCount[c], u.s.kingAttackCount[c ^ 1]) << positionToText(p);
+            ASSERT_EQ(t.s.acc[c], u.s.acc[c ^ 1]) << positionToText(p) << " side " << c;
+        }
+    });
+    EXPECT_GT(compared, 5000);
+    EXPECT_LT(skipped, compared / 10);
 }
 
 }  // namespace
