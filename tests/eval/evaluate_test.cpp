@@ -213,6 +213,7 @@ TEST_F(EvaluateTest, MaterialBonusIsWhiteRelativeAndScaled) {
         int withBonus = evaluate(p);
         int expected = sideToMove(p) == White ? 100 : -100;
         EXPECT_NEAR(withBonus - plain, expected, 1) << fen;
+        forget(p);  // the cached value came from a made-up table entry
     }
 }
 
@@ -221,6 +222,7 @@ TEST_F(EvaluateTest, ZeroMaterialScaleLeavesOnlyTheTempo) {
     materialTable[p.materialKey & MaterialTableMask] = {p.materialKey, 1, 0.0, 0, nullptr};
     forget(p);
     EXPECT_EQ(evaluate(p), finishScore(0, p.phase, Black));
+    forget(p);
 }
 
 // setoption stores any int; the tables must be built from it without overflow, and in-range or
