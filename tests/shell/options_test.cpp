@@ -74,14 +74,8 @@ TEST_F(SetOption, HashIsReallocatedOrTurnedOff) {
     EXPECT_EQ(run("setoption name hash value 0"), "info string Hash tables turned OFF\n");
     EXPECT_EQ(hashMegabytes, 0);
     EXPECT_EQ(transpositionTable.buckets, nullptr);
-}
-
-TEST_F(SetOption, HashOutsideItsRangeTakesTheNearestSize) {
-    // A slip of the keyboard must not end the engine with "Hash table too big".
-    EXPECT_EQ(run("setoption name Hash value 99999999999"), "info string Hash table size is now 4096 meg\n");
-    EXPECT_EQ(hashMegabytes, 4096);
-    EXPECT_NE(transpositionTable.buckets, nullptr);
-    EXPECT_EQ(run("setoption name Hash value 4097"), "info string Hash table size is now 4096 meg\n");
+    run("setoption name Hash value 1");
+    // Below the range counts as 0 (sizes above it: HashLimit, which runs the programs).
     EXPECT_EQ(run("setoption name Hash value -3"), "info string Hash tables turned OFF\n");
     EXPECT_EQ(hashMegabytes, 0);
     EXPECT_EQ(transpositionTable.buckets, nullptr);
@@ -168,7 +162,8 @@ TEST_F(SetOption, OverlongNamesAndValuesAreRefused) {
     EXPECT_EQ(drawScore, 7);
 }
 
-// The clamp as each program applies it: a 32-bit program holds at most a quarter of its address space.
+// Sizes above the range, as each program takes them: the largest it can hold (a 32-bit program takes
+// at most a quarter of its address space), so that a slip of the keyboard does not end the engine.
 class HashLimit : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(HashLimit, TooBigASizeIsClampedAndTheEngineGoesOn) {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +26,11 @@
 
 namespace {
 
+bool isInteger(const std::string& word) {
+    size_t digits = word.find_first_not_of('-') == 1 ? 1 : 0;
+    return word.size() > digits && word.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
 std::vector<std::string> rowWords(const char* row) {
     std::vector<char> copy(row, row + strlen(row) + 1);
     std::vector<char*> words(MaxWords);
@@ -40,7 +45,7 @@ TEST(TestTable, EveryRowIsASearchablePositionWithItsThreeResults) {
         Position p;
         EXPECT_TRUE(parseFen(p, (w[0] + " " + w[1] + " " + w[2] + " " + w[3]).c_str())) << "row " << i;
         for (int k = 4; k < 7; k++)
-            EXPECT_TRUE(std::regex_match(w[k], std::regex("-?[0-9]+"))) << "row " << i << " word " << k + 1;
+            EXPECT_TRUE(isInteger(w[k])) << "row " << i << " word " << k + 1;
         EXPECT_NE(w[4], "0") << "row " << i << " has no best move";
     }
 }
@@ -179,6 +184,20 @@ void writeBookWithRow16(const std::string& path) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(entry), sizeof entry);
 }
 
+// Pass lines lose their two time columns: "   1 ....  0.512  2.0345" becomes "   1 .... <time>".
+std::string withoutTimes(const std::string& output) {
+    std::istringstream in(output);
+    std::string line, result;
+    while (std::getline(in, line)) {
+        size_t times = line.find_first_not_of('.', 5);
+        if (line.size() > 5 && line[5] == '.' && times != std::string::npos &&
+            line.find_first_not_of(" .0123456789", times) == std::string::npos)
+            line = line.substr(0, times) + " <time>";
+        result += line + "\n";
+    }
+    return result;
+}
+
 // One pass of "-test", ended by "quit" once its line is complete; the output without the time columns.
 std::string firstPass(const std::string& program, const std::string& directory) {
     char here[4096];
@@ -193,7 +212,7 @@ std::string firstPass(const std::string& program, const std::string& directory) 
     }
     sendLine(engine, "quit");
     if (waitForExit(engine) != 0) return "bad exit: " + engine.output;
-    return std::regex_replace(engine.output, std::regex(R"((\.+)\s*[0-9.]+\s+[0-9.]+\n)"), "$1 <time>\n");
+    return withoutTimes(engine.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, TableOfEachBuild, ::testing::ValuesIn(engineBuilds()),
