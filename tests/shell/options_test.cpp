@@ -169,6 +169,10 @@ class HashLimit : public ::testing::TestWithParam<std::string> {};
 TEST_P(HashLimit, TooBigASizeIsClampedAndTheEngineGoesOn) {
     if (!canExecute(GetParam())) GTEST_SKIP() << "this machine cannot run " << GetParam();
     const bool wide = GetParam().find("Orvend64") != std::string::npos;
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer shadows and scans a 4 GB table for most of a minute; the plain build covers it.
+    if (wide) GTEST_SKIP() << "4 GB table under the address sanitizer";
+#endif
     const std::string largest = wide ? "4096" : "2007";
     EngineProcess engine;
     ASSERT_TRUE(startEngine(engine, GetParam()));

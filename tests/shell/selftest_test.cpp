@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,19 +185,25 @@ void writeBookWithRow16(const std::string& path) {
 
 // Pass lines lose their two time columns: "   1 ....  0.512  2.0345" becomes "   1 .... <time>".
 std::string withoutTimes(const std::string& output) {
-    std::istringstream in(output);
-    std::string line, result;
-    while (std::getline(in, line)) {
+    std::string result;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
         size_t times = line.find_first_not_of('.', 5);
         if (line.size() > 5 && line[5] == '.' && times != std::string::npos &&
             line.find_first_not_of(" .0123456789", times) == std::string::npos)
             line = line.substr(0, times) + " <time>";
-        result += line + "\n";
+        result += line;
+        if (end == std::string::npos) break;
+        result += "\n";
+        start = end + 1;
     }
     return result;
 }
 
-// One pass of "-test", ended by "quit" once its line is complete; the output without the time columns.
+// A run of "-test" ended by "quit" once the line of pass 1 is complete (the quit reaches the first
+// search of pass 2 at its first poll, before any dot); the output without the time columns.
 std::string firstPass(const std::string& program, const std::string& directory) {
     char here[4096];
     if (!getcwd(here, sizeof here)) return "no working directory";
@@ -229,7 +234,7 @@ TEST(SelfTestRuns, DISABLED_TwoRunsGiveTheSameFirstPass) {
     const std::string second = firstPass(ORVEND64_PATH, directory);
     std::remove((directory + "/orvend.bin").c_str());
     rmdir(directory.c_str());
-    EXPECT_EQ(first, std::string(SelfTestHeader) + "   1 " + std::string(50, '.') + " <time>\n");
+    EXPECT_EQ(first, std::string(SelfTestHeader) + "   1 " + std::string(50, '.') + " <time>\n   2 ");
     EXPECT_EQ(first, second);
 }
 
