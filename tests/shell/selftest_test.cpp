@@ -98,6 +98,38 @@ TEST(TableSearchDeath, DamagedRowsEndTheProcess) {
         EXPECT_EXIT(searchTableRow(row), ::testing::ExitedWithCode(1), "^Error in data structure\n$") << row;
 }
 
+// The cheapest row of the table, with its node count changed by delta.
+std::string cheapestRow(int delta) {
+    int cheapest = 0;
+    for (int i = 1; i < TestPositionCount; i++)
+        if (strtoull(rowWords(testFens[i])[6].c_str(), nullptr, 10) <
+            strtoull(rowWords(testFens[cheapest])[6].c_str(), nullptr, 10))
+            cheapest = i;
+    std::vector<std::string> w = rowWords(testFens[cheapest]);
+    std::string row;
+    for (int k = 0; k < 6; k++) row += w[size_t(k)] + " ";
+    return row + std::to_string(std::stoull(w[6]) + uint64_t(delta));
+}
+
+// Runs the self-test on a table whose first rows are replaced, in a child process; its standard
+// output goes to standard error, where the death test reads it.
+[[noreturn]] void selfTestWithRows(const std::vector<std::string>& rows) {
+    for (size_t i = 0; i < rows.size(); i++) snprintf(testFens[i], TestRowSize, "%s", rows[i].c_str());
+    dup2(2, 1);
+    exit(selfTest());
+}
+
+TEST(SelfTestDeath, FirstDifferenceEndsTheRunWithItsRowNumber) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string good = cheapestRow(0), changed = cheapestRow(1);
+    EXPECT_EXIT(selfTestWithRows({good, changed}), ::testing::ExitedWithCode(1),
+                "=======\n   1 \\.Error in position 1 - self test failed\n$");
+    // A row without its three results cannot be checked.
+    std::vector<std::string> w = rowWords(good.c_str());
+    const std::string fenOnly = w[0] + " " + w[1] + " " + w[2] + " " + w[3];
+    EXPECT_EXIT(selfTestWithRows({fenOnly}), ::testing::ExitedWithCode(1), "Error in data structure\n$");
+}
+
 // Whole programs. The header of "-test" and the first row of "-makeTestData" come quickly; "quit"
 // ends a run at the next poll of its search.
 class SelfTestProgram : public ::testing::TestWithParam<std::string> {
