@@ -184,6 +184,25 @@ TEST_P(HashLimit, TooBigASizeIsClampedAndTheEngineGoesOn) {
     EXPECT_NE(engine.output.find("readyok\n"), std::string::npos);
 }
 
+// "uci" shows every kind of option with the value in force; Ponder is always shown as true.
+TEST(OptionListing, ShowsTheValuesInForce) {
+    EngineProcess engine;
+    ASSERT_TRUE(startEngine(engine, ORVEND64_PATH));
+    for (const char* line : {"setoption name Ponder value false", "setoption name OwnBook value false",
+                             "setoption name MultiPV value 3", "setoption name Book File value Some Book.BIN",
+                             "setoption name USE LMR value false", "setoption name Red depth threshold value 200",
+                             "uci"})
+        sendLine(engine, line);
+    closeInput(engine);
+    EXPECT_EQ(waitForExit(engine), 0);
+    for (const char* shown : {"option name Ponder type check default true\n", "option name OwnBook type check default false\n",
+                              "option name MultiPV type spin default 3 min 1 max 99\n",
+                              "option name Book File type string default Some Book.BIN\n",
+                              "option name use lmr type check default false\n",
+                              "option name Red depth threshold type spin default 200 min 0 max 100\n"})
+        EXPECT_NE(engine.output.find(shown), std::string::npos) << shown << engine.output;
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, HashLimit, ::testing::ValuesIn(engineBuilds()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param.find("Orvend64") != std::string::npos ? "Orvend64" : "Orvend32";
