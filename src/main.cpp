@@ -13,6 +13,7 @@
 #include "shell/inputreader.h"
 #include "shell/log.h"
 #include "shell/options.h"
+#include "shell/selftest.h"
 #include "shell/uci.h"
 #include "shell/version.h"
 
@@ -29,10 +30,8 @@ int main(int argc, char** argv) {
     if (!readSwitches(argc, argv)) return -1;
     openLogFile();
 
-    if (makeTestDataFlag || testFlag) {
-        fprintf(stderr, "Self-test not available in this build\n");
-        return 0;
-    }
+    if (makeTestDataFlag) return makeTestData();
+    if (testFlag) return selfTest();
 
     initEvaluation();
     fprintf(stderr, "Orvend version %s\n", versionText);

@@ -16,6 +16,18 @@ uint64_t ttBucketCountFor(int megabytes) {
     return count;
 }
 
+// Bytes to request for a table of count buckets: room to align the first bucket to 64 bytes.
+static uint64_t blockBytes(uint64_t count) { return count * sizeof(TTBucket) + 63; }
+
+int ttFittingMegabytes(int limit) {
+    // Program, libraries and stack are spread over a 32-bit address space, so one block of half of
+    // it is rarely to be had; a quarter is. On a 64-bit build this bound is far beyond any limit.
+    const uint64_t largestTable = uint64_t(SIZE_MAX / 4) + 1;
+    int megabytes = limit;
+    while (megabytes > 0 && ttBucketCountFor(megabytes) * sizeof(TTBucket) > largestTable) megabytes--;
+    return megabytes;
+}
+
 static void tableTooBig() {
     std::fputs("Hash table too big\n", stderr);
     std::exit(1);
@@ -31,7 +43,7 @@ void ttAlloc(int megabytes) {
     uint64_t count = ttBucketCountFor(megabytes);
     if (count == 0) tableTooBig();
     // Sizes are worked out in 64 bits so that a 32-bit build refuses rather than wraps.
-    uint64_t bytes = count * sizeof(TTBucket) + 63;
+    uint64_t bytes = blockBytes(count);
     if (bytes > uint64_t(SIZE_MAX)) tableTooBig();
     // Fresh zeroed pages cost nothing until the search touches them, so a big table is ready at once.
     void* block = std::calloc(size_t(bytes), 1);

@@ -39,6 +39,10 @@ constexpr int TTStoreLimit = 32500;
 // Bucket count for a size in megabytes: the smallest power of two at or above megabytes * 16384 * 0.51.
 uint64_t ttBucketCountFor(int megabytes);
 
+// The largest size in megabytes, at most limit, whose table this build can hold: a 32-bit build
+// takes at most a quarter of its address space (1 GB, that is sizes up to 2007).
+int ttFittingMegabytes(int limit);
+
 // Releases any old table, then allocates and zeroes a new one of the given size, generation 0.
 // Writes "Hash table too big" to stderr and exits with status 1 when the memory cannot be had
 // (including a byte count beyond the address space of a 32-bit build).

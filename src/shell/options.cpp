@@ -48,18 +48,20 @@ SpinOption spinOptions[] = {
 
 namespace {
 
-constexpr int OptionTextSize = 1024;
+// Longest name or value text taken; the buffers hold it behind the leading blank of the collection.
+constexpr int MaxOptionText = 1023;
+constexpr int OptionTextSize = MaxOptionText + 2;
+// Largest size the "Hash" option advertises.
+constexpr int MaxHashMegabytes = 4096;
 
-// Appends " word" to text; words that no longer fit are dropped (and logged) rather than cut.
-void appendWord(char* text, const char* word) {
+// Appends " word" to text; false (text unchanged) when the result would exceed MaxOptionText.
+bool appendWord(char* text, const char* word) {
     size_t used = strlen(text);
     size_t length = strlen(word);
-    if (used + length + 2 > size_t(OptionTextSize)) {
-        logPrintf("setoption: text too long, %s dropped\n", word);
-        return;
-    }
+    if (used + 1 + length > size_t(MaxOptionText) + 1) return false;
     text[used] = ' ';
     memcpy(text + used + 1, word, length + 1);
+    return true;
 }
 
 void lowerCaseText(char* text) {
@@ -79,12 +81,53 @@ int readInt(const char* text) {
     return int(n);
 }
 
+void reply(const char* text) {
+    printf("info string %s\n", text);
+    fflush(stdout);
+}
+
+void setHash(const char* value) {
+    // Outside the advertised range (or beyond what this build can hold) the nearest size is taken
+    // instead, so that a slip of the keyboard does not end the engine.
+    int n = readInt(value);
+    const int largest = ttFittingMegabytes(MaxHashMegabytes);
+    if (n > largest) n = largest;
+    if (n < 0) n = 0;
+    hashMegabytes = n;
+    ttRelease();
+    if (n < 1) {
+        reply("Hash tables turned OFF");
+        logPrintf("Hash tables turned off\n");
+        return;
+    }
+    ttAlloc(n);
+    ttClear();
+    printf("info string Hash table size is now %d meg\n", n);
+    fflush(stdout);
+}
+
+// File names are case-sensitive, so the book file takes the value as typed.
+void setBookFile(const char* valueAsTyped) {
+    if (strlen(valueAsTyped) >= sizeof bookFileName) {
+        // A cut name could open some other file: the book stays as it is.
+        reply("book file name too long: more than 511 characters");
+        logPrintf("book file name too long, not changed\n");
+        return;
+    }
+    strcpy(bookFileName, valueAsTyped);
+    printf("info string book file is %s\n", bookFileName);
+    fflush(stdout);
+    openBook();
+}
+
 }  // namespace
 
 void setOptionCommand(char** words, int count) {
-    // Each collected word goes in with one blank in front; the text used starts after that blank.
+    // Collect the name and the value: each word goes in with one blank in front, and the text used
+    // starts after that blank. A text too long for its buffer refuses the whole command.
     static char nameText[OptionTextSize];
     static char valueText[OptionTextSize];
+    static char valueAsTyped[OptionTextSize];
     nameText[0] = valueText[0] = 0;
     char* collecting = nullptr;
     for (int i = 1; i < count; i++) {
@@ -92,15 +135,23 @@ void setOptionCommand(char** words, int count) {
             collecting = nameText;
         } else if (strcmp(words[i], "value") == 0) {
             collecting = valueText;
-        } else if (collecting) {
-            appendWord(collecting, words[i]);
+        } else if (collecting && !appendWord(collecting, words[i])) {
+            const bool isName = collecting == nameText;
+            reply(isName ? "option name too long: more than 1023 characters"
+                         : "option value too long: more than 1023 characters");
+            logPrintf("setoption refused: %s too long\n", isName ? "name" : "value");
+            return;
         }
     }
     char* name = nameText[0] ? nameText + 1 : strcpy(nameText, "  ");
     char* value = valueText[0] ? valueText + 1 : strcpy(valueText, "  ");
+    strcpy(valueAsTyped, value);
+
+    // Names and values are matched without regard to case.
     lowerCaseText(name);
     lowerCaseText(value);
 
+    // Spin options: stored as given; the evaluation and the reduction tables depend on them.
     for (SpinOption* row = spinOptions; row->name[0]; row++) {
         if (sameLowerCase(name, row->name)) {
             *row->variable = readInt(value);
@@ -109,6 +160,7 @@ void setOptionCommand(char** words, int count) {
             return;
         }
     }
+    // Check options: only "true" and "false" change the value; the evaluation is rebuilt anyway.
     for (CheckOption* row = checkOptions; row->name[0]; row++) {
         if (sameLowerCase(name, row->name)) {
             if (strcmp(value, "true") == 0) {
@@ -123,20 +175,9 @@ void setOptionCommand(char** words, int count) {
             return;
         }
     }
+    // The fixed options.
     if (strcmp(name, "hash") == 0) {
-        int n = readInt(value);
-        hashMegabytes = n;
-        ttRelease();
-        if (n < 1) {
-            printf("info string Hash tables turned OFF\n");
-            fflush(stdout);
-            logPrintf("Hash tables turned off\n");
-        } else {
-            ttAlloc(n);
-            ttClear();
-            printf("info string Hash table size is now %d meg\n", n);
-            fflush(stdout);
-        }
+        setHash(value);
     } else if (strcmp(name, "multipv") == 0) {
         // The driver keeps at most 99 lines and needs at least one.
         int n = readInt(value);
@@ -148,15 +189,7 @@ void setOptionCommand(char** words, int count) {
         ponderOption = strcmp(value, "true") == 0 ? 1 : 0;
         logPrintf("Ponder set to %d\n", ponderOption);
     } else if (strcmp(name, "book file") == 0) {
-        if (strlen(value) >= sizeof bookFileName) {
-            // A cut name could open a different file: keep the old one.
-            logPrintf("book file name too long, not changed\n");
-        } else {
-            strcpy(bookFileName, value);
-        }
-        printf("info string book file is %s\n", bookFileName);
-        fflush(stdout);
-        openBook();
+        setBookFile(valueAsTyped);
     } else {
         printf("info string %s not recognized\n", name);
         fflush(stdout);
