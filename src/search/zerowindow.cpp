@@ -229,7 +229,6 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
                 !isKiller && m != hashMove && ss.best >= PruneFloor && !lastMoveThreat(child)) {
                 v = beta - 1;
             } else {
-                const uint8_t childHorizon = child.horizonExtensions;
                 bool reduced = false;
                 if (newDepth > 7 && useLmr && quiet && !givesCheckNow && ss.best >= PruneFloor && m != hashMove &&
                     !isKiller) {
@@ -242,10 +241,8 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
                         v = -zeroWindowSearch(child, 1 - beta, reducedDepth, ply + 1, ss.scratchLine, 0, 0);
                         if (stopSearch) return 0;
                         reduced = true;
-                        if (v >= beta) {
-                            child.horizonExtensions = childHorizon;  // the shallow probe's mark is not the path's
-                            reduced = false;
-                        }
+                        // A horizon mark the reduced search left in the child stays for the re-search.
+                        if (v >= beta) reduced = false;
                     }
                 }
                 if (!reduced) {
