@@ -176,14 +176,8 @@ int pvSearch(Position& position, int alpha, int beta, int depth, int ply, PvLine
         }
 
         if (v <= ss.best) continue;
-        if (quiet) {
-            // A repeating move skipped the quiet list; it joins it to take the credit.
-            if (quietIndex < 0 && ss.quiets.count < QuietListSize) {
-                quietIndex = ss.quiets.count;
-                addQuietMove(ss.quiets, int(child.movedPiece), from, to);
-            }
-            if (quietIndex >= 0) credited = quietIndex;
-        }
+        // A repeating move has no place in the quiet list and leaves the credit where it was.
+        if (quiet && quietIndex >= 0) credited = quietIndex;
         if (v > alpha) {
             prependMove(line, m, ss.scratchLine);
             alpha = v;

@@ -176,7 +176,6 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
         ss.movesSearched++;
 
         const bool quiet = !isTactical(child, m) && !inCheck;
-        bool listed = false;
         int v;
 
         if (isRepetition(child)) {
@@ -184,7 +183,6 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
         } else {
             if (quiet) {
                 addQuietMove(ss.quiets, int(child.movedPiece), from, to);
-                listed = true;
             }
 
             int e;
@@ -256,8 +254,8 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
         if (v >= beta) {
             setSingleMove(line, m);
             if (quiet) {
-                // A repeating move skipped the quiet list; it joins it to take the credit.
-                if (!listed) addQuietMove(ss.quiets, int(child.movedPiece), from, to);
+                // A repeating move never joined the quiet list: the credit goes to the list's last
+                // entry, the quiet move searched before it, if any.
                 updateKillers(killerTable, ply, m);
                 updateHistory(historyTable, us, ss.quiets, ss.quiets.count - 1, depth);
             }

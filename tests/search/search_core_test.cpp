@@ -224,12 +224,22 @@ TEST_F(SearchCore, RepeatingMoveTakesTheDrawScoreByPly) {
     play(h[1], h[2], makeMoveCode(57, 42));
     play(h[2], h[3], makeMoveCode(18, 1));
     PvLine line;
+    const Move repeat = makeMoveCode(42, 57);
+    // The drawn move is never searched, so it has no place in the quiet list and earns no history
+    // credit, even where it is the best move or fails high (as a quiet move it still becomes a killer).
+    const HistoryEntry& knightToB8 = historyTable.cells[Black][Knight][57];
     for (int ply : {0, 1}) {
         ttClear();
         int v = pvSearch(h[3], -FullWindow, FullWindow, 4, ply, line);
         EXPECT_EQ(v, ply == 0 ? drawScore : -drawScore) << ply;
-        EXPECT_EQ(line.moves[0], makeMoveCode(42, 57));
+        EXPECT_EQ(line.moves[0], repeat);
+        EXPECT_EQ(knightToB8.good + knightToB8.tried, 0u) << ply;
     }
+    ttClear();
+    EXPECT_EQ(zeroWindowSearch(h[3], -100, 12, 0, line, 0, 0), drawScore);
+    EXPECT_EQ(line.moves[0], repeat);
+    EXPECT_EQ(killerTable.killer1[0], repeat);
+    EXPECT_EQ(knightToB8.good + knightToB8.tried, 0u);
 }
 
 TEST_F(SearchCore, DrawnMaterialAwayFromTheRoot) {
