@@ -368,6 +368,7 @@ TEST_F(SearchCore, ThreatsOnSquaresAndReplies) {
     const Replies replies[] = {
         {AlreadyMated, 0},
         {"k7/8/8/8/8/8/1r6/K6r w - - 0 1", 1},  // only Kxb2
+        {"k7/8/8/8/8/8/1q6/K7 w - - 0 1", 2},   // only Kxb2, written twice as it takes the checker
         {"4k3/8/8/8/8/8/8/4K2r w - - 0 1", 3},  // counting stops at three
     };
     for (const Replies& r : replies) {
