@@ -121,7 +121,8 @@ TEST(Evasions, LegalMovesMatchTheFullGeneratorWhenInCheck) {
         // listed (a knight's, else the lowest pawn's, else every line piece's) when they stand beside
         // the king; each is written exactly twice.
         Bitboard listedCheckers = checkers & them[Knight];
-        if (!listedCheckers) listedCheckers = (checkers & them[Pawn]) ? bit(lowestSquare(checkers & them[Pawn])) : checkers;
+        if (!listedCheckers)
+            listedCheckers = (checkers & them[Pawn]) ? bit(lowestSquare(checkers & them[Pawn])) : checkers;
         Bitboard adjacent = listedCheckers & kingAttacks[k];
         std::vector<Move> expectedTwice;
         while (adjacent) expectedTwice.push_back(makeMoveCode(k, popLowest(adjacent)));

@@ -9,6 +9,7 @@
 #include "board/makemove.h"
 #include "board/queries.h"
 #include "eval/evaluate.h"
+#include "movegen/generate.h"
 #include "search/common.h"
 #include "search/driver.h"
 #include "search/history.h"
@@ -19,6 +20,7 @@
 #include "search/zerowindow.h"
 #include "shell/limits.h"
 #include "shell/options.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -400,6 +402,157 @@ TEST_F(SearchCore, LinesAndPliesStayInsideTheirTables) {
         EXPECT_LT(lineLength(line), PvSlots);
     }
     EXPECT_EQ(quiesce(p, -FullWindow, FullWindow, 0, MaxQuiescePly, line), evaluate(p));
+}
+
+// The move of the position written as text, 0 if there is none.
+Move moveByText(const Position& p, const char* moveText) {
+    Move all[MaxMoves];
+    const int n = generateAll(p, all);
+    for (int i = 0; i < n; i++)
+        if (text(all[i]) == moveText) return all[i];
+    ADD_FAILURE() << "no move " << moveText;
+    return 0;
+}
+
+// What a node did, read from the outside: the horizon byte it wrote, the table entry it left under its
+// own key (none, quiescence's depth 0, its own depth, or the shallow entry of internal deepening) and
+// whether any move (the null move included) was made below it.
+enum class Outcome { Cut, NullCut, Quiescence, Searched, Deepened, Extended };
+
+const char* outcomeName(Outcome o) {
+    static const char* const names[] = {"Cut", "NullCut", "Quiescence", "Searched", "Deepened", "Extended"};
+    return names[int(o)];
+}
+
+// The pruning, reduction and extension boundaries of the zero-window and PV searches, one node each.
+// A row names a position (a FEN, optionally followed by the move that reaches the node, so that it has
+// a last move), the routine, the ply (FEN roots have pvPly 0: ply 1 is an expected cut node, ply 2 an
+// expected all node), beta as an offset from the node's static value (or a mate bound), the depth in
+// half-plies, and what the node did. Extension rows also name the node's first move and the depth its
+// child was searched at, read from the child's own table entry.
+TEST_F(SearchCore, PruningAndExtensionBoundariesNodeByNode) {
+    enum Routine { Zw, Pv };
+    constexpr int MateBound = 31990;  // any |beta| above 31800
+    constexpr int Relative = 0, Absolute = 1;
+    struct Row {
+        const char* note;
+        const char* fen;
+        const char* move;  // played first, or ""
+        Routine routine;
+        int ply;
+        int betaKind, beta;  // Relative: static value + beta; Absolute: beta itself
+        int depth;
+        Outcome outcome;
+        const char* firstMove = nullptr;  // extension rows only
+        int childDepth = 0;
+    };
+    // Knights and pawns, nothing to capture and no check to give.
+    const char* const Quiet = "4k3/pppn1ppp/8/8/8/8/PPPN1PPP/4K3 w - - 0 1";
+    const char* const QuietBlack = "4k3/pppn1ppp/8/8/8/8/PPPN1PPP/4K3 b - - 0 1";
+    const char* const PawnsOnly = "4k3/ppp2ppp/8/8/8/8/PPP2PPP/4K3 w - - 0 1";
+    // After a7a5 the pawn attacks the knight on b4: the last move threatens.
+    const char* const Threat = "4k3/pppn1ppp/8/8/1N6/8/PPP2PPP/4K3 b - - 0 1";
+    // The first move is a capture of the rook: with check in the first, without in the second.
+    const char* const CheckingCapture = "3k4/8/8/8/8/8/3r4/3QK3 w - - 0 1";
+    const char* const PlainCapture = "4k3/8/8/8/8/8/3r4/3QK3 w - - 0 1";
+    using O = Outcome;
+    const Row rows[] = {
+        // Hopeless node: up to depth 7 only, and a mate bound does not keep it away.
+        {"hopeless d7", Quiet, "", Zw, 1, Relative, 1251, 7, O::Cut},
+        {"hopeless margin", Quiet, "", Zw, 1, Relative, 1250, 7, O::Searched},
+        {"no hopeless d8", Quiet, "", Zw, 1, Relative, 1251, 8, O::Searched},
+        {"hopeless mate bound", Quiet, "", Zw, 1, Absolute, MateBound, 7, O::Cut},
+        // Static null cut at depth 2..7: the all node's 70 makes the difference; at the cut node the
+        // null move is tried instead (depth 6), which a side with king and pawns only never does.
+        {"static null all node", Quiet, "", Zw, 2, Relative, -70, 6, O::Cut},
+        {"static null all node margin", Quiet, "", Zw, 2, Relative, -69, 6, O::NullCut},
+        {"static null cut node", Quiet, "", Zw, 1, Relative, -140, 6, O::Cut},
+        {"static null cut node margin", Quiet, "", Zw, 1, Relative, -139, 6, O::NullCut},
+        {"pawns: static cut stays", PawnsOnly, "", Zw, 2, Relative, -100, 6, O::Cut},
+        {"pawns: no null move", PawnsOnly, "", Zw, 1, Relative, -100, 6, O::Searched},
+        {"static null with threat d4", Quiet, "", Zw, 1, Relative, -30, 4, O::Cut},
+        {"static null with threat margin", Quiet, "", Zw, 1, Relative, -29, 4, O::Searched},
+        {"no static null d8", Quiet, "", Zw, 2, Relative, -100, 8, O::NullCut},
+        {"null family not on mate bound", Quiet, "", Zw, 2, Absolute, -MateBound, 6, O::Searched},
+        // Razoring needs a last move: at depth 2..3 beyond 120, at 4..9 beyond the growing margin and
+        // never against a mate bound; a FEN root (no last move) is never razored.
+        {"razor d3", QuietBlack, "a7a6", Zw, 1, Relative, 121, 3, O::Quiescence},
+        {"razor d3 margin", QuietBlack, "a7a6", Zw, 1, Relative, 120, 3, O::Searched},
+        {"razor d3 root", Quiet, "", Zw, 1, Relative, 121, 3, O::Searched},
+        {"razor d8", QuietBlack, "a7a6", Zw, 1, Relative, 241, 8, O::Quiescence},
+        {"razor d8 margin", QuietBlack, "a7a6", Zw, 1, Relative, 240, 8, O::Searched},
+        {"razor d9", QuietBlack, "a7a6", Zw, 1, Relative, 261, 9, O::Quiescence},
+        {"no razor d8 mate bound", QuietBlack, "a7a6", Zw, 1, Absolute, MateBound, 8, O::Searched},
+        {"no razor d10", QuietBlack, "a7a6", Zw, 1, Relative, 300, 10, O::Searched},
+        // Internal deepening above depth 9: its shallow entry stays when the null move then cuts.
+        {"deepening d10", Quiet, "", Zw, 1, Relative, -100, 10, O::Deepened},
+        {"no deepening d9", Quiet, "", Zw, 1, Relative, -100, 9, O::NullCut},
+        // (a deepening search at depth 1 would meet the threat at its horizon and set the byte)
+        {"no deepening d9, threat", Threat, "a7a5", Zw, 1, Relative, -50, 9, O::Searched},
+        // Horizon: a threatening last move at most 74 above beta sets the byte and searches again;
+        // the PV search extends just below beta, whatever the last move.
+        {"zw horizon", Threat, "a7a5", Zw, 1, Relative, -10, 1, O::Extended},
+        {"zw horizon d0", Threat, "a7a5", Zw, 1, Relative, -74, 0, O::Extended},
+        {"zw horizon too far", Threat, "a7a5", Zw, 1, Relative, -75, 1, O::Cut},  // quiescence stands pat
+        {"zw horizon below beta", Threat, "a7a5", Zw, 1, Relative, 1, 1, O::Quiescence},
+        {"zw horizon no threat", QuietBlack, "a7a6", Zw, 1, Relative, -10, 1, O::Cut},
+        {"pv horizon", Quiet, "", Pv, 1, Relative, 50, 1, O::Extended},
+        {"pv horizon margin", Quiet, "", Pv, 1, Relative, 99, 1, O::Extended},
+        {"pv horizon above window", Quiet, "", Pv, 1, Relative, -100, 1, O::Cut},
+        {"pv horizon d-2", Quiet, "", Pv, 1, Relative, 50, -2, O::Cut},
+        {"pv horizon no threat", Quiet, "", Pv, 1, Relative, 100, 1, O::Cut},
+        // Extensions in quarter plies, half a ply per two: a good check a full ply in the PV search,
+        // three quarters (of which one is carried) by a queen in the scout; a good capture or a free
+        // pawn reaching the enemy camp half a ply; taking the last piece into a pawn ending two plies.
+        {"pv check", CheckingCapture, "", Pv, 1, Relative, 50, 6, O::Searched, "d1d2", 6},
+        {"pv capture", PlainCapture, "", Pv, 1, Relative, 50, 6, O::Searched, "d1d2", 5},
+        {"pv free pawn", "4k3/8/8/P7/8/8/8/4K3 w - - 0 1", "", Pv, 1, Relative, 50, 6, O::Searched, "a5a6", 5},
+        {"pv pawn push", "4k3/8/8/8/8/P7/8/4K3 w - - 0 1", "", Pv, 1, Relative, 50, 6, O::Searched, "a3a4", 4},
+        {"pv pawn ending", "4k3/pp6/8/8/8/8/3n3P/3K4 w - - 0 1", "", Pv, 1, Relative, 50, 6, O::Searched, "d1d2", 8},
+        {"zw check", CheckingCapture, "", Zw, 2, Relative, 0, 6, O::Searched, "d1d2", 5},
+    };
+    PvLine line;
+    for (const Row& r : rows) {
+        Position parent = rootOf(r.fen);
+        Position child;
+        Position* node = &parent;
+        if (*r.move) {
+            play(parent, child, moveByText(parent, r.move));
+            node = &child;
+        }
+        const int staticValue = evaluate(*node) + (node->capturedPiece ? 5 : 0);
+        const int beta = r.betaKind == Relative ? staticValue + r.beta : r.beta;
+        ttClear();
+        clearKillers(killerTable);
+        clearHistory(historyTable);
+        nodeCount = 0;
+        if (r.routine == Zw)
+            zeroWindowSearch(*node, beta, r.depth, r.ply, line, 0, 0);
+        else
+            pvSearch(*node, beta - 100, beta, r.depth, r.ply, line);
+
+        const TTEntry* entry = ttLookup(node->key);
+        Outcome seen;
+        if (node->horizonExtensions)
+            seen = O::Extended;
+        else if (!entry)
+            seen = nodeCount ? O::NullCut : O::Cut;
+        else if (entry->depth == 0)
+            seen = O::Quiescence;
+        else if (entry->depth == r.depth)
+            seen = O::Searched;
+        else
+            seen = O::Deepened;
+        EXPECT_STREQ(outcomeName(seen), outcomeName(r.outcome))
+            << r.note << ": static value " << staticValue << ", beta " << beta;
+        if (r.firstMove) {
+            Position afterFirst;
+            play(*node, afterFirst, moveByText(*node, r.firstMove));
+            const TTEntry* childEntry = ttLookup(afterFirst.key);
+            ASSERT_NE(childEntry, nullptr) << r.note;
+            EXPECT_EQ(childEntry->depth, r.childDepth) << r.note;
+        }
+    }
 }
 
 TEST_F(SearchCore, EnemyCampMaskSkipsSquaresOpponentPawnsReach) {
