@@ -149,8 +149,9 @@ TEST_F(SearchCore, MatedAndStalematedNodes) {
 
 TEST_F(SearchCore, QuiescenceResolvesCapturesAndNearHorizonChecks) {
     PvLine line;
-    // A queen hangs to a pawn: taken.
-    Position hanging = rootOf("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    // A queen hangs to a pawn: taken. The second white pawn keeps the result out of the drawn
+    // king-and-pawn endings, whose value is near zero.
+    Position hanging = rootOf("4k3/8/8/3q4/4P3/8/7P/4K3 w - - 0 1");
     int v = quiesce(hanging, -FullWindow, FullWindow, 0, 0, line);
     EXPECT_EQ(line.moves[0], makeMoveCode(28, 35));
     EXPECT_GT(v, evaluate(hanging) + 300);
