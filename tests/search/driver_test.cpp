@@ -12,6 +12,7 @@
 #include "eval/evaluate.h"
 #include "movegen/generate.h"
 #include "movegen/see.h"
+#include "search/common.h"
 #include "search/driver.h"
 #include "search/rootsearch.h"
 #include "search/ttable.h"
@@ -56,6 +57,9 @@ protected:
     static std::vector<std::string> thinkOutput(const char* fen, int maxDepth, const char* rootMoves = "") {
         static Position root;
         root = positionOf(fen);
+        // Polls fall on every 256th node entry counted across searches: start each search in step, so
+        // that equal searches poll at equal nodes whatever ran before.
+        pollCounter = 0;
         ::testing::internal::CaptureStdout();
         think(&root, NoTimeLimitSeconds, maxDepth, rootMoves);
         std::string text = ::testing::internal::GetCapturedStdout();
