@@ -730,7 +730,6 @@ RefPickerRun refPick(const Position& p, int kind, Move hashMove, Move killer1, M
         }
         std::stable_sort(list.begin(), list.end(), [](const RefKeyed& x, const RefKeyed& y) { return x.key > y.key; });
         run.stageLists[stage] = list;
-        run.stageRan[stage] = true;
     }
 }
 

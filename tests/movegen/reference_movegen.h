@@ -34,7 +34,6 @@ int refGivesCheck(const Position& p, Move m);
 struct RefPickerRun {
     std::vector<Move> handedOut;
     std::vector<RefKeyed> stageLists[10];
-    bool stageRan[10] = {};
 };
 RefPickerRun refPick(const Position& p, int kind, Move hashMove, Move killer1, Move killer2,
                      const HistoryTable& history);
