@@ -14,8 +14,9 @@ inline int writeTargets(Move* out, int from, Bitboard targets) {
     return n;
 }
 
-// Moves of the side to move capturing on q; the king is left out when its captures are already written.
-int capturesTo(const Position& p, Move* out, int q, bool withKing) {
+}  // namespace
+
+int generateCapturesTo(const Position& p, Move* out, int q) {
     const int s = sideToMove(p);
     const Bitboard occupied = occupiedSquares(p);
     const Bitboard* own = p.pieces[s];
@@ -37,10 +38,8 @@ int capturesTo(const Position& p, Move* out, int q, bool withKing) {
     Bitboard knights = knightAttacks[q] & own[Knight];
     while (knights) out[n++] = makeMoveCode(popLowest(knights), q);
 
-    if (withKing) {
-        Bitboard kings = kingAttacks[q] & own[King];
-        while (kings) out[n++] = makeMoveCode(popLowest(kings), q);
-    }
+    Bitboard kings = kingAttacks[q] & own[King];
+    while (kings) out[n++] = makeMoveCode(popLowest(kings), q);
 
     Bitboard diagonal = bishopLines[q] & (own[Bishop] | own[Queen]);
     while (diagonal) {
@@ -54,6 +53,8 @@ int capturesTo(const Position& p, Move* out, int q, bool withKing) {
     }
     return n;
 }
+
+namespace {
 
 // Every quiet move of the piece on from (type t) onto allowed empty squares.
 inline int pieceMovesOnto(int t, int from, Bitboard occupied, Bitboard allowed, Move* out) {
@@ -92,8 +93,6 @@ int sliderChecks(Move* out, Bitboard sliders, Bitboard targets, const Bitboard* 
 }
 
 }  // namespace
-
-int generateCapturesTo(const Position& p, Move* out, int q) { return capturesTo(p, out, q, true); }
 
 int generateBlocks(const Position& p, Move* out, Bitboard targets) {
     const int s = sideToMove(p);
@@ -175,18 +174,18 @@ int generateEvasions(const Position& p, Move* out) {
     if (!p.pieces[s][King]) return 0;  // a record refused by the FEN reader; nothing to evade
     const int k = kingSquare(p, s);
 
-    // Every king move, captures included; the captures below therefore leave the king out, so that a
-    // checker standing next to the king is not taken twice.
+    // Every king move, captures included. The captures of the checker below list the king again, so
+    // a checker next to the king is written twice; the search simply tries that capture twice.
     int n = writeTargets(out, k, kingAttacks[k] & ~p.pieces[s][0]);
 
     // The checking knight is located rather than taken from the last move, which at a root set up
     // from text need not be the knight's.
     Bitboard knights = knightAttacks[k] & enemy[Knight];
-    if (knights) return n + capturesTo(p, out + n, lowestSquare(knights), false);
+    if (knights) return n + generateCapturesTo(p, out + n, lowestSquare(knights));
 
     Bitboard pawns = pawnAttacksOf(s, bit(k)) & enemy[Pawn];
     if (pawns) {
-        n += capturesTo(p, out + n, lowestSquare(pawns), false);
+        n += generateCapturesTo(p, out + n, lowestSquare(pawns));
         if (p.enPassant) n += generateEnPassant(p, out + n);
         return n;
     }
@@ -197,14 +196,14 @@ int generateEvasions(const Position& p, Move* out) {
     while (diagonal) {
         int sq = popLowest(diagonal);
         if (between[sq][k] & occupied) continue;
-        n += capturesTo(p, out + n, sq, false);
+        n += generateCapturesTo(p, out + n, sq);
         n += generateBlocks(p, out + n, between[sq][k]);
     }
     Bitboard straight = rookLines[k] & (enemy[Rook] | enemy[Queen]);
     while (straight) {
         int sq = popLowest(straight);
         if (between[sq][k] & occupied) continue;
-        n += capturesTo(p, out + n, sq, false);
+        n += generateCapturesTo(p, out + n, sq);
         n += generateBlocks(p, out + n, between[sq][k]);
     }
     return n;

@@ -3,7 +3,8 @@
 
 #include "board/position.h"
 
-// King moves, captures of the checker and interpositions of the side to move (which is in check).
+// King moves, captures of the checker and interpositions of the side to move (which is in check). The
+// king's capture of a checker beside it is written twice: among the king moves and among the captures.
 int generateEvasions(const Position& p, Move* out);
 // Non-capturing, non-promoting moves that give check, directly or by discovery.
 int generateQuietChecks(const Position& p, Move* out);

@@ -87,7 +87,8 @@ inline bool isTactical(const Position& child, Move m) {
 // bound (0 for none) unless the stored score is a mate score.
 int refinedEval(const Position& p, int bound, int storedScore);
 
-// Number of legal moves of the side to move, counting stops at 3.
+// Number of legal moves of the side to move as the evasion generator writes them (a king capturing
+// a checker beside it counts twice), counting stops at 3.
 int countReplies(const Position& p);
 
 // Material (0 or less) the side to move stands to lose on its square sq if the opponent starts capturing.

@@ -147,7 +147,6 @@ int pvSearch(Position& position, int alpha, int beta, int depth, int ply, PvLine
             const bool enPrise = quiet && see(position, makeMoveCode(from, from), 0) < 0;
             if (newDepth <= 9 && enPrise) noReduction = true;
 
-            const uint8_t childHorizon = child.horizonExtensions;
             if (ss.movesSearched == 1) {
                 v = -pvSearch(child, -beta, -alpha, newDepth - 2, ply + 1, ss.scratchLine);
                 if (stopSearch) return 0;
@@ -164,13 +163,12 @@ int pvSearch(Position& position, int alpha, int beta, int depth, int ply, PvLine
                         v = -zeroWindowSearch(child, -alpha, reducedDepth, ply + 1, ss.scratchLine, 0, 0);
                         if (stopSearch) return 0;
                         if (v <= alpha) continue;
-                        child.horizonExtensions = childHorizon;  // the shallow probe's mark is not the path's
                     }
                 }
                 v = -zeroWindowSearch(child, -alpha, newDepth - 2, ply + 1, ss.scratchLine, 0, 0);
                 if (stopSearch) return 0;
+                // Re-searches reuse the child as the scout left it, horizon mark included.
                 if (v > alpha) {
-                    child.horizonExtensions = childHorizon;
                     v = -pvSearch(child, -beta, -alpha, newDepth - 2, ply + 1, ss.scratchLine);
                     if (stopSearch) return 0;
                 }
@@ -178,14 +176,8 @@ int pvSearch(Position& position, int alpha, int beta, int depth, int ply, PvLine
         }
 
         if (v <= ss.best) continue;
-        if (quiet) {
-            // A repeating move skipped the quiet list; it joins it to take the credit.
-            if (quietIndex < 0 && ss.quiets.count < QuietListSize) {
-                quietIndex = ss.quiets.count;
-                addQuietMove(ss.quiets, int(child.movedPiece), from, to);
-            }
-            if (quietIndex >= 0) credited = quietIndex;
-        }
+        // A repeating move has no place in the quiet list and leaves the credit where it was.
+        if (quiet && quietIndex >= 0) credited = quietIndex;
         if (v > alpha) {
             prependMove(line, m, ss.scratchLine);
             alpha = v;

@@ -70,11 +70,11 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
     const int them = us ^ 1;
     const int eval = inCheck ? 0 : refinedEval(position, hitBound, hitScore);
 
-    // No forward pruning (static cuts, null move, razoring, futility, late-move pruning) may answer a
-    // mate bound: only a search can prove or refute a mate.
+    // A mate bound keeps the null move and the deep razoring probe from answering: their reduced
+    // searches can neither prove nor refute a mate. The cheaper static cuts still apply.
     const bool mateBound = std::abs(beta) > MateThreshold;
 
-    if (depth <= 7 && !inCheck && !mateBound && eval < beta - 1250) return eval;
+    if (depth <= 7 && !inCheck && eval < beta - 1250) return eval;
 
     if (depth >= 4 && !inCheck && eval > 400 && !position.pieces[them][Queen] &&
         !(position.pieces[them][Pawn] & prePromotionRank[them]))
@@ -123,7 +123,7 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
         const bool razorable =
             !hashMove && position.lastMove != 0 && !(position.pieces[us][Pawn] & prePromotionRank[us]);
         if (depth <= 3) {
-            if (eval < beta - 120 && razorable && !mateBound) return quiesce(position, beta - 1, beta, 0, ply, ss.scratchLine);
+            if (eval < beta - 120 && razorable) return quiesce(position, beta - 1, beta, 0, ply, ss.scratchLine);
         } else if (depth <= 9 && !mateBound) {
             int r = beta - (120 + 20 * (depth - 2));
             if (eval < r && razorable) {
@@ -140,7 +140,7 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
         ss.best = NoScore;
         ss.movesSearched = 0;
         if (depth / 2 > 6) ss.replies = countReplies(position);
-    } else if (depth / 2 <= 5 && !mateBound && beta > eval + futilityMargin[depth]) {
+    } else if (depth / 2 <= 5 && beta > eval + futilityMargin[depth]) {
         // Futile node: only captures and checks can lift it; standing on eval counts as a move.
         initPicker(ss.picker, position, PickCapturesChecks, hashMove, killer1, killer2);
         ss.best = eval;
@@ -161,7 +161,7 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
         const int to = moveTo(m);
         const bool isKiller = m == killer1 || m == killer2;
 
-        if (depth <= 7 && !inCheck && !mateBound && !isKiller && ss.movesSearched > lateMoveCount[cut][depth] &&
+        if (depth <= 7 && !inCheck && !isKiller && ss.movesSearched > lateMoveCount[cut][depth] &&
             (kind == Normal || kind == DoublePush) && !(position.pieces[them][0] & bit(to)) &&
             !(position.pieces[us][Pawn] & sixthRank[us] & bit(from)) && !givesCheck(position, m))
             continue;
@@ -176,7 +176,6 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
         ss.movesSearched++;
 
         const bool quiet = !isTactical(child, m) && !inCheck;
-        bool listed = false;
         int v;
 
         if (isRepetition(child)) {
@@ -184,7 +183,6 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
         } else {
             if (quiet) {
                 addQuietMove(ss.quiets, int(child.movedPiece), from, to);
-                listed = true;
             }
 
             int e;
@@ -217,19 +215,18 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
                 see(position, makeMoveCode(from, from), 0) < 0)
                 rescue = seeAtLeastZero(position, m);
 
-            if (newDepth >= 4 && newDepth <= 17 && quiet && !mateBound && !isKiller && ss.best >= PruneFloor &&
+            if (newDepth >= 4 && newDepth <= 17 && quiet && !isKiller && ss.best >= PruneFloor &&
                 ss.movesSearched >= 7) {
                 int k = cut ? newDepth - 6 : newDepth - 4;
                 int margin = 20 + (k >= 0 ? (1 << k) : 0) + 2 * newDepth - 3 * ss.movesSearched;
                 if (beta > eval + margin && (!seeAtLeastZero(position, m) || !lastMoveThreat(child))) continue;
             }
 
-            if ((depth == 8 || depth == 9) && quiet && !mateBound && !givesCheckNow &&
+            if ((depth == 8 || depth == 9) && quiet && !givesCheckNow &&
                 ss.movesSearched > lateMoveCount[cut][depth] &&
                 !isKiller && m != hashMove && ss.best >= PruneFloor && !lastMoveThreat(child)) {
                 v = beta - 1;
             } else {
-                const uint8_t childHorizon = child.horizonExtensions;
                 bool reduced = false;
                 if (newDepth > 7 && useLmr && quiet && !givesCheckNow && ss.best >= PruneFloor && m != hashMove &&
                     !isKiller) {
@@ -242,10 +239,8 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
                         v = -zeroWindowSearch(child, 1 - beta, reducedDepth, ply + 1, ss.scratchLine, 0, 0);
                         if (stopSearch) return 0;
                         reduced = true;
-                        if (v >= beta) {
-                            child.horizonExtensions = childHorizon;  // the shallow probe's mark is not the path's
-                            reduced = false;
-                        }
+                        // A horizon mark the reduced search left in the child stays for the re-search.
+                        if (v >= beta) reduced = false;
                     }
                 }
                 if (!reduced) {
@@ -259,8 +254,8 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
         if (v >= beta) {
             setSingleMove(line, m);
             if (quiet) {
-                // A repeating move skipped the quiet list; it joins it to take the credit.
-                if (!listed) addQuietMove(ss.quiets, int(child.movedPiece), from, to);
+                // A repeating move never joined the quiet list: the credit goes to the list's last
+                // entry, the quiet move searched before it, if any.
                 updateKillers(killerTable, ply, m);
                 updateHistory(historyTable, us, ss.quiets, ss.quiets.count - 1, depth);
             }

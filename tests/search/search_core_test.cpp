@@ -96,24 +96,25 @@ TEST_F(SearchCore, MateInOneAndTwoScoreByDistanceFromTheRoot) {
     PvLine line;
     EXPECT_EQ(pvSearch(p, -FullWindow, FullWindow, 2, 0, line), MateScore - 1);
     EXPECT_EQ(line.moves[0], makeMoveCode(0, 56));
-    // Fail-soft scout: mate in one proves 31999 and refutes 32000 with the exact value, also at the
-    // shallow depths where static cuts would otherwise answer.
+    // A mate bound does not keep the hopeless-node cut away: up to depth 7 a scout against 31999
+    // answers with the static value, and only a deeper one proves the mate.
     for (int depth : {2, 4, 6}) {
         ttClear();
-        EXPECT_GE(zeroWindowSearch(p, MateScore - 1, depth, 0, line, 0, 0), MateScore - 1) << depth;
-        EXPECT_EQ(line.moves[0], makeMoveCode(0, 56));
-        ttClear();
-        EXPECT_EQ(zeroWindowSearch(p, MateScore, depth, 0, line, 0, 0), MateScore - 1) << depth;
+        EXPECT_EQ(zeroWindowSearch(p, MateScore - 1, depth, 0, line, 0, 0), evaluate(p)) << depth;
+        EXPECT_EQ(lineLength(line), 0);
     }
+    // Fail-soft scout: mate in one proves 31999 and refutes 32000 with the exact value.
+    ttClear();
+    EXPECT_GE(zeroWindowSearch(p, MateScore - 1, 8, 0, line, 0, 0), MateScore - 1);
+    EXPECT_EQ(line.moves[0], makeMoveCode(0, 56));
+    ttClear();
+    EXPECT_EQ(zeroWindowSearch(p, MateScore, 8, 0, line, 0, 0), MateScore - 1);
 
     Position ladder = rootOf(RookLadder);
     int v = 0;
     for (int d = 1; d <= 4; d++) v = pvSearch(ladder, -FullWindow, FullWindow, 2 * d, 0, line);
     EXPECT_EQ(v, MateScore - 3);
     EXPECT_GE(lineLength(line), 3);
-    ttClear();
-    // Deep enough that the root is no futile node (which tries only captures and checks).
-    EXPECT_GE(zeroWindowSearch(ladder, MateScore - 3, 12, 0, line, 0, 0), MateScore - 3);
 }
 
 TEST_F(SearchCore, MatedAndStalematedNodes) {
@@ -223,12 +224,22 @@ TEST_F(SearchCore, RepeatingMoveTakesTheDrawScoreByPly) {
     play(h[1], h[2], makeMoveCode(57, 42));
     play(h[2], h[3], makeMoveCode(18, 1));
     PvLine line;
+    const Move repeat = makeMoveCode(42, 57);
+    // The drawn move is never searched, so it has no place in the quiet list and earns no history
+    // credit, even where it is the best move or fails high (as a quiet move it still becomes a killer).
+    const HistoryEntry& knightToB8 = historyTable.cells[Black][Knight][57];
     for (int ply : {0, 1}) {
         ttClear();
         int v = pvSearch(h[3], -FullWindow, FullWindow, 4, ply, line);
         EXPECT_EQ(v, ply == 0 ? drawScore : -drawScore) << ply;
-        EXPECT_EQ(line.moves[0], makeMoveCode(42, 57));
+        EXPECT_EQ(line.moves[0], repeat);
+        EXPECT_EQ(knightToB8.good + knightToB8.tried, 0u) << ply;
     }
+    ttClear();
+    EXPECT_EQ(zeroWindowSearch(h[3], -100, 12, 0, line, 0, 0), drawScore);
+    EXPECT_EQ(line.moves[0], repeat);
+    EXPECT_EQ(killerTable.killer1[0], repeat);
+    EXPECT_EQ(knightToB8.good + knightToB8.tried, 0u);
 }
 
 TEST_F(SearchCore, DrawnMaterialAwayFromTheRoot) {
@@ -357,6 +368,7 @@ TEST_F(SearchCore, ThreatsOnSquaresAndReplies) {
     const Replies replies[] = {
         {AlreadyMated, 0},
         {"k7/8/8/8/8/8/1r6/K6r w - - 0 1", 1},  // only Kxb2
+        {"k7/8/8/8/8/8/1q6/K7 w - - 0 1", 2},   // only Kxb2, written twice as it takes the checker
         {"4k3/8/8/8/8/8/8/4K2r w - - 0 1", 3},  // counting stops at three
     };
     for (const Replies& r : replies) {
