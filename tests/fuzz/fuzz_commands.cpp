@@ -1,0 +1,152 @@
+// Fuzz target: the command interpreter fed a buffer of command lines, as the input reader would
+// store them, followed by the end of input.
+//
+// The lines go through the interpreter unchanged except where a line would end the process or take
+// long: "quit" and the "position" commands that end the process are left out, every "go" gets a
+// small depth and node limit after its own words, "Hash" sizes are kept to a few megabytes and book
+// file names are replaced by a missing file or a directory. Output goes to /dev/null unless
+// ORVEND_FUZZ_OUTPUT is set.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/fen.h"
+#include "book/book.h"
+#include "eval/evaluate.h"
+#include "search/ttable.h"
+#include "shell/entry.h"
+#include "shell/inputreader.h"
+#include "shell/options.h"
+#include "shell/uci.h"
+
+namespace {
+
+constexpr int MaxLinesPerInput = 100;  // well below what the ring holds unread
+constexpr int ReaderPiece = InputLineSize - 2;  // the reader hands out longer lines in pieces this long
+constexpr long MaxDepth = 3;
+constexpr long long MaxNodes = 4000;
+
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back(0);
+    std::vector<char*> words(MaxWords);
+    int count = tokenizeLine(buffer.data(), words.data());
+    return std::vector<std::string>(words.begin(), words.begin() + count);
+}
+
+bool takesValue(const std::string& word) {
+    for (const char* k : {"nodes", "wtime", "btime", "winc", "binc", "movestogo", "movetime", "depth"})
+        if (word == k) return true;
+    return false;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
+    return line;
+}
+
+// The command's own words, then a depth and node limit that end the search quickly; the last value
+// given for a keyword is the one that counts.
+std::string boundedGo(std::vector<std::string> words) {
+    long depth = MaxDepth;
+    long long nodes = MaxNodes;
+    for (size_t i = 1; i + 1 < words.size(); i++) {
+        if (words[i] == "depth") {
+            long d = strtol(words[i + 1].c_str(), nullptr, 10);
+            depth = d >= 1 && d <= MaxDepth ? d : MaxDepth;
+        } else if (words[i] == "nodes") {
+            long long n = strtoll(words[i + 1].c_str(), nullptr, 10);
+            nodes = n >= 0 && n <= MaxNodes ? n : MaxNodes;
+        }
+    }
+    if (takesValue(words.back())) words.push_back("0");  // a keyword standing last takes none of ours
+    return joined(words) + " depth " + std::to_string(depth) + " nodes " + std::to_string(nodes);
+}
+
+// "setoption" with the name collected the way the interpreter collects it.
+std::string boundedSetoption(const std::string& line, const std::vector<std::string>& words) {
+    std::string name, value;
+    std::string* collecting = nullptr;
+    for (size_t i = 1; i < words.size(); i++) {
+        if (words[i] == "name") {
+            collecting = &name;
+        } else if (words[i] == "value") {
+            collecting = &value;
+        } else if (collecting) {
+            *collecting += (collecting->empty() ? "" : " ") + words[i];
+        }
+    }
+    for (char& c : name) c = char(tolower(static_cast<unsigned char>(c)));
+    if (name == "hash") {
+        long n = strtol(value.c_str(), nullptr, 10);
+        return "setoption name Hash value " + std::to_string(n <= 0 ? 0 : 1 + n % 2);
+    }
+    if (name == "book file") return std::string("setoption name Book File value ") + (value.size() % 2 ? "." : "fuzz-missing.bin");
+    return line;
+}
+
+// The line as the interpreter should see it, or "" to leave it out.
+std::string bounded(const std::string& stored) {
+    std::string line = stored.substr(0, stored.find_first_of("\f\n\r"));
+    std::vector<std::string> words = wordsOf(line);
+    if (words.empty()) return stored;
+    if (words[0] == "quit") return "";
+    if (words[0] == "position" && words.size() >= 2) {
+        if (words[1] == "startpos") return stored;
+        if (words[1] != "fen") return "";  // ends the process
+        size_t fields = 0;
+        while (fields < 4 && 2 + fields < words.size() && words[2 + fields] != "moves") fields++;
+        // A readable placement with a side letter other than w or b ends the process.
+        if (fields >= 2 && words[2].size() <= size_t(MaxFenPlacement) && words[3][0] != 'w' && words[3][0] != 'b')
+            return "";
+        return stored;
+    }
+    if (words[0] == "go") return boundedGo(words) + "\n";
+    if (words[0] == "setoption") return boundedSetoption(line, words) + "\n";
+    return stored;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!getenv("ORVEND_FUZZ_OUTPUT") && !freopen("/dev/null", "w", stdout)) abort();
+    // The start-up of the engine's UCI mode, with a small transposition table.
+    initBoard();
+    openBook();
+    initFileWindowMask();
+    initEvaluation();
+    hashMegabytes = 1;
+    ttAlloc(hashMegabytes);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Lines as the reader stores them: cut at each line feed (kept), and in pieces when too long;
+    // a zero byte ends what the ring keeps of a line.
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    int stored = 0;
+    for (size_t at = 0; at < input.size() && stored < MaxLinesPerInput;) {
+        size_t end = input.find('\n', at);
+        end = end == std::string::npos ? input.size() : end + 1;
+        if (end - at > size_t(ReaderPiece)) end = at + ReaderPiece;
+        std::string piece = input.substr(at, end - at);
+        at = end;
+        piece = bounded(piece.substr(0, piece.find('\0')));
+        if (piece.empty()) continue;
+        storeInputLine(piece.c_str());
+        stored++;
+    }
+
+    // Run the interpreter as the main loop does until everything has been executed.
+    setInputEnded(true);
+    do uciStep();
+    while (!inputExhausted() || heldCommandCount() > 0);
+    setInputEnded(false);
+    return 0;
+}
