@@ -105,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Move all[MaxMoves], part[MaxMoves];
     const int allCount = generateAll(p, all);
     check(allCount <= MaxMoves, "generateAll overflows");
-    for (int i = 0; i < allCount; i++) check(isPseudoLegal(p, all[i]), "generated move fails the pseudo-legality test");
+    // An en-passant capture is never taken from memory, so the test refuses every one.
+    for (int i = 0; i < allCount; i++)
+        check(isPseudoLegal(p, all[i]) == (moveKind(all[i]) != EnPassant), "generated move fails the pseudo-legality test");
     int n = generateCaptures(p, part);
     for (int i = 0; i < n; i++) check(listHas(all, allCount, part[i] & 0xffff), "capture missing from all moves");
     n = generateQuiets(p, part);
