@@ -135,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (p.inCheck) {
         // The evasions are the legal moves, except that a pawn reaching the back rank may become
-        // only a queen (or a knight, when it takes the checker).
+        // only a queen (or a knight, when it takes the checker), and that an en-passant capture comes
+        // only against a checking pawn, never as a block of a line.
         n = generateEvasions(p, part);
         check(n <= MaxMoves, "generateEvasions overflows");
         for (int i = 0; i < n; i++) {
@@ -144,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         for (int i = 0; i < allCount; i++) {
             const Move m = all[i] & 0xffff;
-            if (moveKind(m) > PromoQueen || !playLegal(p, m, child)) continue;
+            if (moveKind(m) > PromoQueen || moveKind(m) == EnPassant || !playLegal(p, m, child)) continue;
             check(listHas(part, n, m), "legal move missing from the evasions");
         }
         runPicker(p, PickEvasions, offered[0], offered[1], offered[2], all, allCount);
