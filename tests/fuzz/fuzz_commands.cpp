@@ -146,8 +146,15 @@ std::string boundedGo(std::vector<std::string> words) {
             nodes = n >= 0 && n <= MaxNodes ? n : MaxNodes;
         }
     }
+    const std::string limits = " depth " + std::to_string(depth) + " nodes " + std::to_string(nodes);
+    // The line must still fit one slot of the ring: words at the end give way to the limits.
+    size_t length = joined(words).size();
+    while (length + limits.size() + 3 > size_t(ReaderPiece)) {
+        length -= words.back().size() + 1;
+        words.pop_back();
+    }
     if (takesValue(words.back())) words.push_back("0");  // a keyword standing last takes none of ours
-    return joined(words) + " depth " + std::to_string(depth) + " nodes " + std::to_string(nodes);
+    return joined(words) + limits;
 }
 
 // "setoption" with the name collected the way the interpreter collects it.
