@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds Orvend and runs every test: a Release build with all tests (long ones included), then a
-# build with address and undefined-behaviour sanitizers that runs all but the long tests.
+# Builds Orvend and runs every test: a Release build with all tests (long ones included), a build
+# with address and undefined-behaviour sanitizers that runs all but the long tests, the session
+# tests under the thread sanitizer, and a bounded fuzzing run of each fuzz target with clang
+# (FUZZ_SECONDS per target, 60 unless set).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 jobs="$(nproc 2>/dev/null || echo 2)"
 
 # Tools and libraries the build needs; installed only when missing.
-packages=(cmake g++ g++-multilib libgtest-dev libbenchmark-dev polyglot)
+packages=(cmake g++ g++-multilib libgtest-dev libbenchmark-dev polyglot clang libclang-rt-dev)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -51,5 +53,13 @@ echo "== Sanitizer build and the tests not labelled slow"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DORVEND_SANITIZE=ON -DORVEND_BUILD32=OFF -DORVEND_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs" -LE slow)
+
+echo "== Thread-sanitizer build and the session tests"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEND_TSAN=ON -DORVEND_BUILD32=OFF -DORVEND_BENCH=OFF
+cmake --build build-tsan -j "$jobs" --target orvend-tests-shell orvend-tests-search
+(cd build-tsan && ctest --output-on-failure -j "$jobs" -L tsan)
+
+echo "== Fuzzing"
+bash tools/fuzz.sh "${FUZZ_SECONDS:-60}"
 
 echo "== All tests passed"

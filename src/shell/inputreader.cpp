@@ -15,8 +15,8 @@ static int readIndex = 0;   // advanced by the main thread only
 static bool inputEnded = false;
 static std::mutex ringLock;
 
-// Stores one line, waiting while 127 lines are unread: one more would make the ring look empty.
-static void storeLine(const char* line) {
+// Waits while 127 lines are unread: one more would make the ring look empty.
+void storeInputLine(const char* line) {
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(ringLock);
@@ -32,9 +32,13 @@ static void storeLine(const char* line) {
 
 static void readerLoop() {
     static char buffer[InputLineSize];
-    while (fgets(buffer, InputLineSize - 1, stdin)) storeLine(buffer);
+    while (fgets(buffer, InputLineSize - 1, stdin)) storeInputLine(buffer);
+    setInputEnded(true);
+}
+
+void setInputEnded(bool ended) {
     std::lock_guard<std::mutex> guard(ringLock);
-    inputEnded = true;
+    inputEnded = ended;
 }
 
 void startInputReader() {

@@ -7,6 +7,11 @@ constexpr int InputLineSize = 8192;
 // Starts the reader thread; called once.
 void startInputReader();
 
+// What the reader thread does with each line it reads and at the end of input; a harness that runs
+// the interpreter without the thread feeds the ring through these (and may reopen its input).
+void storeInputLine(const char* line);
+void setInputEnded(bool ended);
+
 enum TakeResult {
     LineTaken,
     NoLineYet,     // nothing taken; the reader may still store lines

@@ -16,8 +16,8 @@ namespace {
 int heapCalls = 0;  // malloc, calloc and realloc calls since the counter was last reset
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer owns the allocator; the count stays at zero and the test is skipped.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer owns the allocator; the count stays at zero and the test is skipped.
 constexpr bool HeapCountsAreReal = false;
 #else
 constexpr bool HeapCountsAreReal = true;
