@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Developer measurement, never run by the tests: nodes per second of Orvend beside another UCI engine
-# (by default Debian's glaurung), both searching the same positions for the same fixed time, one
-# engine after the other, one thread and 64 MB of hash each, no book. Each engine's figure is the
-# sum of the nodes over the sum of the times in the last report that carries both before its
-# bestmove; the ratio of the two is printed last. Run it on an otherwise idle machine, more than once.
-# usage: tools/compare_nps.sh <Orvend program> [other engine, default glaurung] [milliseconds a position, default 5000] [rounds, default 1]
+# (by default Debian's glaurung), both searching the same positions to the same depth, one engine
+# after the other, one thread and 64 MB of hash each, no book. Each engine's figure is the sum of the
+# nodes in its last report before bestmove over the processor time the engine process used between
+# "go" and "bestmove" (read from /proc, so Linux only): other work on the machine slows the clock of
+# both programs but not their processor time. The ratio Orvend / other is printed last.
+# usage: tools/compare_nps.sh <Orvend program> [other engine, default glaurung] [depth, default 14] [rounds, default 1]
 set -euo pipefail
 
 orvend="$1"
 other="${2:-$(command -v glaurung || echo /usr/games/glaurung)}"
-movetime="${3:-5000}"
+depth="${3:-14}"
 rounds="${4:-1}"
 
 # An opening, a middlegame and an endgame from the search benchmark's list.
@@ -19,10 +20,21 @@ fens=(
     "8/8/pr1ppk1p/R4pP1/8/3K2P1/P3PP2/8 b - - 0 1"
 )
 
+ticksPerSecond=$(getconf CLK_TCK)
+
+# User plus system processor time of a process so far, in clock ticks.
+cpuTicks() {
+    local stat
+    read -r stat <"/proc/$1/stat"
+    stat="${stat##*) }"  # the fields after the command name, which may hold spaces
+    set -- $stat
+    echo $((${12} + ${13}))
+}
+
 # Prints "nodes milliseconds" for one engine over every position.
 measure() {
-    local engine="$1" nodes=0 ms=0 line last
-    coproc ENGINE { "$engine" 2>/dev/null; }
+    local engine="$1" nodes=0 ms=0 line last before
+    coproc ENGINE { exec "$engine" 2>/dev/null; }
     local to from
     exec {to}>&"${ENGINE[1]}" {from}<&"${ENGINE[0]}"
     say() { printf '%s\n' "$1" >&"$to"; }
@@ -38,21 +50,20 @@ measure() {
         say "position fen $fen"
         say "isready"
         while read -r -u "$from" line; do [ "$line" = "readyok" ] && break; done
-        say "go movetime $movetime"
+        before=$(cpuTicks "$ENGINE_PID")
+        say "go depth $depth"
         last=""
         while read -r -u "$from" line; do
             case "$line" in
                 bestmove*) break ;;
-                info*" nodes "*" time "* | info*" time "*" nodes "*) last="$line" ;;
+                info*" nodes "*) last="$line" ;;
             esac
         done
-        [ -n "$last" ] || { echo "no report with nodes and time from $engine" >&2; exit 1; }
+        ms=$((ms + ($(cpuTicks "$ENGINE_PID") - before) * 1000 / ticksPerSecond))
+        [ -n "$last" ] || { echo "no report with nodes from $engine" >&2; exit 1; }
         set -- $last
         while [ $# -gt 1 ]; do
-            case "$1" in
-                nodes) nodes=$((nodes + $2)) ;;
-                time) ms=$((ms + $2)) ;;
-            esac
+            [ "$1" = nodes ] && nodes=$((nodes + $2))
             shift
         done
     done
@@ -69,5 +80,5 @@ for ((round = 1; round <= rounds; round++)); do
     a=$(nps "$on" "$oms")
     b=$(nps "$gn" "$gms")
     ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
-    echo "round $round: $(basename "$orvend") $a nodes/s, $(basename "$other") $b nodes/s, ratio $ratio"
+    echo "round $round: $(basename "$orvend") $on nodes in $oms ms = $a nodes/s, $(basename "$other") $gn nodes in $gms ms = $b nodes/s, ratio $ratio"
 done
