@@ -3,7 +3,7 @@
 # position of the search benchmark to a fixed depth through UCI, tools/search_nps.sh), then rebuilds the
 # program from the recorded profile. The plain build is not touched.
 # usage: tools/pgo.sh [build directory, default build-pgo] [workload depth, default 9]
-# The result is <build directory>/Orvend64; it answers exactly as the plain build does, only faster.
+# The result is <build directory>/Orvend64; it answers exactly as the plain build does.
 # Set ORVEND_PGO_FLAGS to add compiler flags to both builds (e.g. "-march=native" for a program that is
 # to run on this machine only), ORVEND_PGO_LTO=ON to add link-time optimisation (it gained nothing
 # measurable where it was tried).
