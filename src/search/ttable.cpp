@@ -63,7 +63,8 @@ void ttAlloc(int megabytes) {
     uintptr_t aligned = (uintptr_t(block) + alignment - 1) & ~(alignment - 1);
 #if defined(MADV_HUGEPAGE)
     // Only a hint: where huge pages are switched off the table simply keeps small ones.
-    if (alignment == HugePageBytes) madvise(reinterpret_cast<void*>(aligned), size_t(count * sizeof(TTBucket)), MADV_HUGEPAGE);
+    if (alignment == HugePageBytes)
+        madvise(reinterpret_cast<void*>(aligned), size_t(count * sizeof(TTBucket)), MADV_HUGEPAGE);
 #endif
     transpositionTable.block = block;
     transpositionTable.buckets = reinterpret_cast<TTBucket*>(aligned);
