@@ -9,6 +9,7 @@
 #include "board/queries.h"
 #include "movegen/picker.h"
 #include "search/history.h"
+#include "search/ttable.h"
 
 // Score scale, in centipawns from the side to move's view.
 constexpr int MateScore = 32000;        // a side mated at ply p scores p - MateScore
@@ -73,6 +74,7 @@ inline int applyExtension(Position& child, int e) {
 // attacked.
 inline int makeLegalMove(const Position& p, Position& child, Move m) {
     if (!makeMove(p, child, m)) return 0;
+    ttPrefetch(child.key);
     if (kingAttacked(child, sideToMove(p))) return 0;
     child.inCheck = uint32_t(kingAttacked(child, sideToMove(child)));
     return 1;

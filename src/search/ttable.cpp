@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 TranspositionTable transpositionTable = {0, 0, 0, nullptr, nullptr, 0};
 
 uint64_t ttBucketCountFor(int megabytes) {
@@ -16,8 +20,15 @@ uint64_t ttBucketCountFor(int megabytes) {
     return count;
 }
 
-// Bytes to request for a table of count buckets: room to align the first bucket to 64 bytes.
-static uint64_t blockBytes(uint64_t count) { return count * sizeof(TTBucket) + 63; }
+// A table of a few megabytes or more starts on a 2 MB boundary, so that the kernel can back it with
+// huge pages: a probe is a random access, and with small pages nearly every one also misses the TLB.
+constexpr uint64_t HugePageBytes = 2 * 1024 * 1024;
+static uint64_t tableAlignment(uint64_t count) {
+    return count * sizeof(TTBucket) >= 2 * HugePageBytes ? HugePageBytes : 64;
+}
+
+// Bytes to request for a table of count buckets: room to align the first bucket.
+static uint64_t blockBytes(uint64_t count) { return count * sizeof(TTBucket) + tableAlignment(count) - 1; }
 
 int ttFittingMegabytes(int limit) {
     // Program, libraries and stack are spread over a 32-bit address space, so one block of half of
@@ -48,7 +59,13 @@ void ttAlloc(int megabytes) {
     // Fresh zeroed pages cost nothing until the search touches them, so a big table is ready at once.
     void* block = std::calloc(size_t(bytes), 1);
     if (!block) tableTooBig();
-    uintptr_t aligned = (uintptr_t(block) + 63) & ~uintptr_t(63);
+    const uintptr_t alignment = uintptr_t(tableAlignment(count));
+    uintptr_t aligned = (uintptr_t(block) + alignment - 1) & ~(alignment - 1);
+#if defined(MADV_HUGEPAGE)
+    // Only a hint: where huge pages are switched off the table simply keeps small ones.
+    if (alignment == HugePageBytes)
+        madvise(reinterpret_cast<void*>(aligned), size_t(count * sizeof(TTBucket)), MADV_HUGEPAGE);
+#endif
     transpositionTable.block = block;
     transpositionTable.buckets = reinterpret_cast<TTBucket*>(aligned);
     transpositionTable.bucketCount = count;

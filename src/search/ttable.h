@@ -70,6 +70,13 @@ inline const TTEntry* ttLookup(uint64_t key) {
     return nullptr;
 }
 
+// Starts loading the key's bucket into the cache, so that the lookup the child's node makes a little
+// later finds it there instead of waiting on memory.
+inline void ttPrefetch(uint64_t key) {
+    const TTBucket* b = transpositionTable.buckets;
+    if (b) __builtin_prefetch(&b[key & transpositionTable.mask]);
+}
+
 // Mate scores go into the table as distance from the node and come out as distance from the root.
 inline int scoreToTable(int score, int ply) {
     if (score > TTMateThreshold) return score + ply;

@@ -111,6 +111,7 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
             else
                 reduction = (depth - 8) / 8 + 3 + (eval - beta > 110 ? 1 : 0);
             if (makeMove(position, ss.child, 0)) {
+                ttPrefetch(ss.child.key);
                 ss.child.inCheck = 0;
                 int v = -zeroWindowSearch(ss.child, 1 - beta, depth - 2 * reduction - 2, ply + 1, ss.scratchLine, 0, 1);
                 if (stopSearch) return 0;
