@@ -18,6 +18,13 @@
 #include "shell/version.h"
 
 int main(int argc, char** argv) {
+#if defined(__POPCNT__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    // Built for the popcount instruction: a clear refusal beats an illegal-instruction crash later.
+    if (!__builtin_cpu_supports("popcnt")) {
+        fprintf(stderr, "This build of Orvend needs a processor with the popcnt instruction\n");
+        return 1;
+    }
+#endif
     guardStandardStreams();
     srand(unsigned(time(nullptr)));
     initBoard();
