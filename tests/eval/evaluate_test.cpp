@@ -241,3 +241,42 @@ TEST_F(EvaluateTest, KingSafetyFactorIsTheOptionHeldWithinItsLimit) {
 }
 
 }  // namespace
+
+// A rook ending worked out by hand from the term definitions, so that every term is pinned at once
+// on a position the search meets: Black to move, in check from the g5 pawn, five pawns each.
+TEST_F(EvaluateTest, RookEndingTermsAddUpAsWorkedByHand) {
+    const Position p = parse("8/8/pr1ppk1p/R4pP1/8/3K2P1/P3PP2/8 b - - 0 1");
+    EXPECT_EQ(p.phase, 18);
+    // Placement only (material cancels): pawns (-50, 10), rooks a5 against b6 (-48, 12), kings d3
+    // against f6 (-153, 48).
+    EXPECT_EQ(pairOpening(p.psqt), -251);
+    EXPECT_EQ(pairEndgame(p.psqt), 70);
+
+    // White (35, -85): two islands, one doubled file, 9 controlled squares, an isolated a2 facing a
+    // Black a-pawn, e2 f2 g3 connected. Black (-85, -228): three islands, 8 controlled squares,
+    // a6 isolated facing a2, h6 isolated on a file without White pawns, d6 e6 f5 connected, d6 a
+    // candidate on its 3rd rank. Shelter and storm: White 324 + 156, Black 264 + 240.
+    PawnEntry pawns{};
+    computePawnEntry(p, pawns);
+    EXPECT_EQ(pairOpening(pawns.score), 120 - 24);
+    EXPECT_EQ(pairEndgame(pawns.score), 143);
+    EXPECT_EQ(pawns.passed[White][0], 0);
+    EXPECT_EQ(pawns.passed[Black][0], 0);
+
+    EvalState s{};
+    computeTerms(p, pawns, s);
+    // White: rook mobility 3 (a6 a4 a3), attack count 6 + 3 (ring) + 3 (safe check on f5) = 12 with
+    // curve 98; one threat (the king in check); Black's a6 pawn blocked; the rook on a safe square.
+    EXPECT_EQ(s.kingAttackCount[White], 12);
+    EXPECT_EQ(pairOpening(s.acc[White]), -107 + 6 * 98 + 100 + 36 + 30);
+    EXPECT_EQ(pairEndgame(s.acc[White]), -214 + 120 + 115 + 30);
+    // Black: rook mobility 7 on an open file, attack count 6 with curve 25, one threat (g5 hit by
+    // the king, undefended).
+    EXPECT_EQ(s.kingAttackCount[Black], 6);
+    EXPECT_EQ(pairOpening(s.acc[Black]), -19 + 180 + 6 * 25 + 100);
+    EXPECT_EQ(pairEndgame(s.acc[Black]), -37 + 180 + 120);
+
+    // Blend (81, 1) at phase 18: 1536, 16 tenths for White; tempo 51 tenths for Black: 35 -> 4.
+    forget(p);
+    EXPECT_EQ(evaluate(p), 4);
+}
