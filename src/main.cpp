@@ -18,10 +18,17 @@
 #include "shell/version.h"
 
 int main(int argc, char** argv) {
+    // Built for instructions an old processor may lack: a clear refusal beats an illegal-instruction
+    // crash later.
 #if defined(__POPCNT__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    // Built for the popcount instruction: a clear refusal beats an illegal-instruction crash later.
     if (!__builtin_cpu_supports("popcnt")) {
         fprintf(stderr, "This build of Orvend needs a processor with the popcnt instruction\n");
+        return 1;
+    }
+#endif
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__i386__)
+    if (!__builtin_cpu_supports("sse2")) {
+        fprintf(stderr, "This build of Orvend needs a processor with SSE2\n");
         return 1;
     }
 #endif
