@@ -62,14 +62,14 @@ const double fewPawnsScaleRef[5] = {0.4, 0.55, 0.7, 0.8, 0.9};
 
 enum RefEvaluator { NoEvaluator = 0, KBNK = 1, KBPK = 2, KNPK = 3, KPK = 4 };
 
-struct RefEndingSpec {
+struct RefEndingRow {
     const char* signature;
     double scale;
     int bonus;
     int evaluator;
 };
 
-const RefEndingSpec refEndingSpecs[] = {
+const RefEndingRow refEndingRows[] = {
     {"", 0.0, 0, NoEvaluator},      {"B", 0.0, 0, NoEvaluator},       {"BBb", 0.2, -3000, NoEvaluator},
     {"BBn", 0.5, -3000, NoEvaluator}, {"BN", 1.0, 0, KBNK},           {"BNb", 0.15, -3000, NoEvaluator},
     {"BNn", 0.2, -3000, NoEvaluator}, {"BP", 1.0, 0, KBPK},           {"NP", 1.0, 0, KNPK},
@@ -645,9 +645,9 @@ int materialLookup(const Board& b, ReferenceBreakdown& out) {
     int counts[2][7] = {};
     for (int sq = 0; sq < 64; sq++)
         if (b.color[sq] != Empty && b.type[sq] != King) counts[b.color[sq]][b.type[sq]]++;
-    for (const RefEndingSpec& spec : refEndingSpecs) {
+    for (const RefEndingRow& row : refEndingRows) {
         int want[2][7] = {};
-        for (const char* ch = spec.signature; *ch; ch++) {
+        for (const char* ch = row.signature; *ch; ch++) {
             const char* letters = "PNBRQ";
             const char* at = std::strchr(letters, std::toupper((unsigned char)*ch));
             if (at) want[std::isupper((unsigned char)*ch) ? White : Black][Pawn + (at - letters)]++;
@@ -659,9 +659,9 @@ int materialLookup(const Board& b, ReferenceBreakdown& out) {
                     if (want[c ^ reversed][t] != counts[c][t]) same = false;
             if (!same) continue;
             out.materialEntry = true;
-            out.materialScale = spec.scale;
-            out.materialBonus = reversed ? -spec.bonus : spec.bonus;
-            return out.evaluator = spec.evaluator;
+            out.materialScale = row.scale;
+            out.materialBonus = reversed ? -row.bonus : row.bonus;
+            return out.evaluator = row.evaluator;
         }
     }
     return NoEvaluator;
