@@ -106,8 +106,13 @@ void buildPieceTables() {
     fillCountTable(minorsBehindPawns, 36, 0);
 }
 
-void scorePieces(const Position& p, EvalState& s, int c) {
-    const int them = c ^ 1;
+namespace {
+
+// The side is a template argument: every table row and shift direction that depends on it is then
+// fixed when the function is compiled.
+template <int c>
+void scorePiecesOf(const Position& p, EvalState& s) {
+    constexpr int them = c ^ 1;
     const Bitboard* ours = p.pieces[c];
     const Bitboard* theirs = p.pieces[them];
     const Bitboard occupied = ours[0] | theirs[0];
@@ -214,60 +219,77 @@ void scorePieces(const Position& p, EvalState& s, int c) {
     s.pieceAttacks[c] = s.pawnAttacks[c] | s.knightAttacks[c] | bishopUnion | rookUnion | queenUnion;
 }
 
-void scoreThreats(const Position& p, EvalState& s) {
-    for (int c = White; c <= Black; c++) {
-        const int them = c ^ 1;
-        const Bitboard* theirs = p.pieces[them];
-        const Bitboard undefended = theirs[0] & ~(s.pieceAttacks[them] | s.kingAttacks[them]);
-        const Bitboard hit =
-            ((theirs[Queen] | theirs[Rook]) & (s.knightAttacks[c] | s.bishopAttacks[c])) |
-            (theirs[Queen] & s.rookAttacks[c]) | (theirs[0] & ~theirs[Pawn] & s.pawnAttacks[c]) |
-            (undefended & ((s.bishopAttacks[c] & ~theirs[Bishop]) | (s.queenAttacks[c] & ~theirs[Queen]) |
-                           s.kingAttacks[c] | ((s.knightAttacks[c] | s.rookAttacks[c]) & ~theirs[Rook])));
-        // Each piece counts once; more than 17 pieces of one side exist only in made-up positions.
-        const int n = sparseCount(hit);
-        s.acc[c] = add(s.acc[c], threatBonus[n < 18 ? n : 17]);
+template <int c>
+void scoreThreatsOf(const Position& p, EvalState& s) {
+    constexpr int them = c ^ 1;
+    const Bitboard* theirs = p.pieces[them];
+    const Bitboard undefended = theirs[0] & ~(s.pieceAttacks[them] | s.kingAttacks[them]);
+    const Bitboard hit =
+        ((theirs[Queen] | theirs[Rook]) & (s.knightAttacks[c] | s.bishopAttacks[c])) |
+        (theirs[Queen] & s.rookAttacks[c]) | (theirs[0] & ~theirs[Pawn] & s.pawnAttacks[c]) |
+        (undefended & ((s.bishopAttacks[c] & ~theirs[Bishop]) | (s.queenAttacks[c] & ~theirs[Queen]) |
+                       s.kingAttacks[c] | ((s.knightAttacks[c] | s.rookAttacks[c]) & ~theirs[Rook])));
+    // Each piece counts once; more than 17 pieces of one side exist only in made-up positions.
+    const int n = sparseCount(hit);
+    s.acc[c] = add(s.acc[c], threatBonus[n < 18 ? n : 17]);
+}
+
+template <int c>
+void scoreOutpostsOf(const Position& p, EvalState& s) {
+    constexpr int them = c ^ 1;
+    const Bitboard* ours = p.pieces[c];
+    const Bitboard* theirs = p.pieces[them];
+    const Bitboard occupied = ours[0] | theirs[0];
+    // Unsafe: attacked by one of their pawns now or after its advances, i.e. the attacked
+    // squares and everything beyond them in their pawns' direction of travel.
+    Bitboard unsafe = s.pawnAttacks[them];
+    Bitboard theirStops, ourBehind;
+    if (c == White) {
+        unsafe |= unsafe >> 8;
+        unsafe |= unsafe >> 16;
+        unsafe |= unsafe >> 32;
+        theirStops = theirs[Pawn] >> 8;
+        ourBehind = ours[Pawn] >> 8;
+    } else {
+        unsafe |= unsafe << 8;
+        unsafe |= unsafe << 16;
+        unsafe |= unsafe << 32;
+        theirStops = theirs[Pawn] << 8;
+        ourBehind = ours[Pawn] << 8;
     }
+    const Bitboard safe = ~unsafe;
+    const Bitboard minors = ours[Knight] | ours[Bishop];
+
+    ScorePair acc = s.acc[c];
+    acc = add(acc, blockadingKnights[sparseCount(ours[Knight] & theirStops & safe)]);
+    acc = add(acc, outpostPieces[sparseCount((minors | ours[Rook]) & safe)]);
+    // A stop square is occupied exactly when the pawn standing behind it is blocked.
+    const Bitboard blocked = c == White ? (occupied << 8) : (occupied >> 8);
+    acc = add(acc, blockedPawns[sparseCount(theirs[Pawn] & blocked)]);
+    acc = add(acc, minorsBehindPawns[sparseCount(minors & ourBehind)]);
+    const Bitboard inFrontOfKing = c == White ? ours[King] << 8 : ours[King] >> 8;
+    if (ours[Bishop] & inFrontOfKing) acc = add(acc, KingsBishop);
+    if (ours[Bishop] & (ours[Bishop] - 1)) acc = add(acc, BishopPair);
+    s.acc[c] = acc;
+}
+
+}  // namespace
+
+void scorePieces(const Position& p, EvalState& s, int c) {
+    if (c == White)
+        scorePiecesOf<White>(p, s);
+    else
+        scorePiecesOf<Black>(p, s);
+}
+
+void scoreThreats(const Position& p, EvalState& s) {
+    scoreThreatsOf<White>(p, s);
+    scoreThreatsOf<Black>(p, s);
 }
 
 void scoreOutposts(const Position& p, EvalState& s) {
-    for (int c = White; c <= Black; c++) {
-        const int them = c ^ 1;
-        const Bitboard* ours = p.pieces[c];
-        const Bitboard* theirs = p.pieces[them];
-        const Bitboard occupied = ours[0] | theirs[0];
-        // Unsafe: attacked by one of their pawns now or after its advances, i.e. the attacked
-        // squares and everything beyond them in their pawns' direction of travel.
-        Bitboard unsafe = s.pawnAttacks[them];
-        Bitboard theirStops, ourBehind;
-        if (c == White) {
-            unsafe |= unsafe >> 8;
-            unsafe |= unsafe >> 16;
-            unsafe |= unsafe >> 32;
-            theirStops = theirs[Pawn] >> 8;
-            ourBehind = ours[Pawn] >> 8;
-        } else {
-            unsafe |= unsafe << 8;
-            unsafe |= unsafe << 16;
-            unsafe |= unsafe << 32;
-            theirStops = theirs[Pawn] << 8;
-            ourBehind = ours[Pawn] << 8;
-        }
-        const Bitboard safe = ~unsafe;
-        const Bitboard minors = ours[Knight] | ours[Bishop];
-
-        ScorePair acc = s.acc[c];
-        acc = add(acc, blockadingKnights[sparseCount(ours[Knight] & theirStops & safe)]);
-        acc = add(acc, outpostPieces[sparseCount((minors | ours[Rook]) & safe)]);
-        // A stop square is occupied exactly when the pawn standing behind it is blocked.
-        const Bitboard blocked = c == White ? (occupied << 8) : (occupied >> 8);
-        acc = add(acc, blockedPawns[sparseCount(theirs[Pawn] & blocked)]);
-        acc = add(acc, minorsBehindPawns[sparseCount(minors & ourBehind)]);
-        const Bitboard inFrontOfKing = c == White ? ours[King] << 8 : ours[King] >> 8;
-        if (ours[Bishop] & inFrontOfKing) acc = add(acc, KingsBishop);
-        if (ours[Bishop] & (ours[Bishop] - 1)) acc = add(acc, BishopPair);
-        s.acc[c] = acc;
-    }
+    scoreOutpostsOf<White>(p, s);
+    scoreOutpostsOf<Black>(p, s);
     if (s.count[White] > s.count[Black] + 1)
         s.acc[White] = add(s.acc[White], PieceMajority);
     else if (s.count[Black] > s.count[White] + 1)
