@@ -114,16 +114,15 @@ static int takeAttacker(Bitboard attackers[7], Bitboard& occupancy, int sq) {
     return NoPiece;
 }
 
-int threatOnSquare(const Position& p, int sq) {
-    int us = sideToMove(p);
-    int type = NoPiece;
-    for (int t = Pawn; t <= King; t++) {
-        if (p.pieces[us][t] & bit(sq)) {
-            type = t;
-            break;
-        }
-    }
-    if (type == NoPiece) return 0;
+// threatOnSquare for a piece of the side to move whose type is known.
+static int threatOnPiece(const Position& p, int sq, int type) {
+    const int us = sideToMove(p);
+    // Most pieces have no enemy piece even lined up with them: then nobody can capture first.
+    const Bitboard* theirs = p.pieces[us ^ 1];
+    if (!((pawnAttacksOf(us, bit(sq)) & theirs[Pawn]) | (knightAttacks[sq] & theirs[Knight]) |
+          (bishopLines[sq] & (theirs[Bishop] | theirs[Queen])) | (rookLines[sq] & (theirs[Rook] | theirs[Queen])) |
+          (kingAttacks[sq] & theirs[King])))
+        return 0;
 
     Bitboard attackers[2][7];
     for (int c = 0; c < 2; c++) {
@@ -159,6 +158,13 @@ int threatOnSquare(const Position& p, int sq) {
     return -opponentWins;
 }
 
+int threatOnSquare(const Position& p, int sq) {
+    const int us = sideToMove(p);
+    for (int t = Pawn; t <= King; t++)
+        if (p.pieces[us][t] & bit(sq)) return threatOnPiece(p, sq, t);
+    return 0;
+}
+
 int threatMinimum(const Position& p, int withSeventhRank) {
     int us = sideToMove(p);
     int them = us ^ 1;
@@ -170,7 +176,7 @@ int threatMinimum(const Position& p, int withSeventhRank) {
     for (int i = 0; i < 5; i++) {
         if (minimum < stillAtLeast[i]) break;
         for (Bitboard set = p.pieces[us][kinds[i]]; set;) {
-            int v = threatOnSquare(p, popLowest(set));
+            int v = threatOnPiece(p, popLowest(set), kinds[i]);
             if (v < minimum) minimum = v;
         }
     }
