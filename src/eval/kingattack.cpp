@@ -27,8 +27,3 @@ void buildKingAttackTables() {
     }
     for (int i = 0; i < KingAttackEntries; i++) kingDangerTable[i] = makePair(k * kingAttackCurve[i], 0);
 }
-
-ScorePair castlingBonus(const Position& p, int c) {
-    int opening = (canCastleShort(p, c) ? 150 : 0) + (canCastleLong(p, c) ? 60 : 0);
-    return makePair(opening, 0);
-}

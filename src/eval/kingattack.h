@@ -12,8 +12,12 @@ extern const int kingExposure[2][64];
 // Rebuilds kingAttackCurve and kingDangerTable from the king-safety factor.
 void buildKingAttackTables();
 
-// Bonus for the castling rights side c still holds: the starting value of its accumulator.
-ScorePair castlingBonus(const Position& p, int c);
+// Bonus for the castling rights side c still holds: the starting value of its accumulator. Inline:
+// it starts every evaluation.
+inline ScorePair castlingBonus(const Position& p, int c) {
+    int opening = (canCastleShort(p, c) ? 150 : 0) + (canCastleLong(p, c) ? 60 : 0);
+    return makePair(opening, 0);
+}
 
 // Danger bonus for an attack count; counts past the last entry read the last entry.
 inline ScorePair kingDanger(int count) {
