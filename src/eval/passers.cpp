@@ -90,13 +90,18 @@ void buildPasserTables() {
     }
 }
 
-void scorePassedPawns(const Position& p, EvalState& s, int c) {
-    const int them = c ^ 1;
+namespace {
+
+// The side is a template argument, as in the piece loop: its table rows are fixed at compile time.
+template <int c>
+void scorePassedPawnsOf(const Position& p, EvalState& s) {
+    const uint8_t* list = s.pawns->passed[c];
+    if (!list[0]) return;  // most positions have no passed pawn of a side
+    constexpr int them = c ^ 1;
     const Bitboard* ours = p.pieces[c];
     const Bitboard* theirs = p.pieces[them];
     const Bitboard occupied = ours[0] | theirs[0];
     const int ourKing = kingSquare(p, c), theirKing = kingSquare(p, them);
-    const uint8_t* list = s.pawns->passed[c];
     ScorePair acc = s.acc[c], theirAcc = s.acc[them];
 
     for (int n = 0; n < 8 && list[n]; n++) {
@@ -137,4 +142,13 @@ void scorePassedPawns(const Position& p, EvalState& s, int c) {
     }
     s.acc[c] = acc;
     s.acc[them] = theirAcc;
+}
+
+}  // namespace
+
+void scorePassedPawns(const Position& p, EvalState& s, int c) {
+    if (c == White)
+        scorePassedPawnsOf<White>(p, s);
+    else
+        scorePassedPawnsOf<Black>(p, s);
 }
