@@ -95,9 +95,7 @@ void computeTerms(const Position& p, const PawnEntry& pawns, EvalState& s) {
         s.knightAttacks[c] = knightAttacksOf(p.pieces[c][Knight]);
     }
     // Pieces of White, then of Black; threats; passed pawns; outposts, blockades and pairs.
-    scorePieces(p, s, White);
-    scorePieces(p, s, Black);
-    scoreThreats(p, s);
+    scorePiecesAndThreats(p, s);
     scorePassedPawns(p, s, White);
     scorePassedPawns(p, s, Black);
     scoreOutposts(p, s);

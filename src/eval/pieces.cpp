@@ -287,6 +287,13 @@ void scoreThreats(const Position& p, EvalState& s) {
     scoreThreatsOf<Black>(p, s);
 }
 
+void scorePiecesAndThreats(const Position& p, EvalState& s) {
+    scorePiecesOf<White>(p, s);
+    scorePiecesOf<Black>(p, s);
+    scoreThreatsOf<White>(p, s);
+    scoreThreatsOf<Black>(p, s);
+}
+
 void scoreOutposts(const Position& p, EvalState& s) {
     scoreOutpostsOf<White>(p, s);
     scoreOutpostsOf<Black>(p, s);

@@ -24,4 +24,6 @@ inline Bitboard knightAttacksOf(Bitboard knights) {
 // of both sides must be set.
 void scorePieces(const Position& p, EvalState& s, int c);
 void scoreThreats(const Position& p, EvalState& s);
+// scorePieces of White, then of Black, then scoreThreats, in one call.
+void scorePiecesAndThreats(const Position& p, EvalState& s);
 void scoreOutposts(const Position& p, EvalState& s);  // outposts, blockades, pairs, piece majority
