@@ -7,5 +7,8 @@
 // A code with from equal to to (square * 65) judges the piece standing on that square.
 int see(const Position& p, Move m, int byOpponent);
 
-// Same as see(p, m, 0) >= 0, answered without the exchange when the first capture settles it.
-bool seeAtLeastZero(const Position& p, Move m);
+// Same as see(p, m, byOpponent) >= threshold, answered without finishing the exchange once it is settled.
+bool seeAtLeast(const Position& p, Move m, int byOpponent, int threshold);
+
+// Same as see(p, m, 0) >= 0.
+inline bool seeAtLeastZero(const Position& p, Move m) { return seeAtLeast(p, m, 0, 0); }

@@ -144,7 +144,7 @@ int pvSearch(Position& position, int alpha, int beta, int depth, int ply, PvLine
             if (child.phase == 0 && child.capturedPiece >= Knight && child.capturedPiece <= Queen) e = 8;
             const int newDepth = depth + applyExtension(child, e);
 
-            const bool enPrise = quiet && see(position, makeMoveCode(from, from), 0) < 0;
+            const bool enPrise = quiet && !seeAtLeastZero(position, makeMoveCode(from, from));
             if (newDepth <= 9 && enPrise) noReduction = true;
 
             if (ss.movesSearched == 1) {

@@ -213,7 +213,7 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
 
             bool rescue = false;
             if (newDepth >= 6 && newDepth <= 15 && quiet && !givesCheckNow && child.movedPiece != King &&
-                see(position, makeMoveCode(from, from), 0) < 0)
+                !seeAtLeastZero(position, makeMoveCode(from, from)))
                 rescue = seeAtLeastZero(position, m);
 
             if (newDepth >= 4 && newDepth <= 17 && quiet && !isKiller && ss.best >= PruneFloor &&
