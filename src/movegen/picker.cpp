@@ -53,6 +53,20 @@ inline Move withKey(Move m, int key) { return (Move(uint16_t(int16_t(key))) << 1
 
 inline int entryKey(Move e) { return int16_t(uint16_t(e >> 16)); }
 
+// Stable insertion sort, highest key first.
+inline void insertionSort(Move* list, int count) {
+    for (int i = 1; i < count; i++) {
+        const Move e = list[i];
+        const int key = entryKey(e);
+        int j = i;
+        while (j > 0 && entryKey(list[j - 1]) < key) {
+            list[j] = list[j - 1];
+            j--;
+        }
+        list[j] = e;
+    }
+}
+
 // Keys every generated move and sorts highest first; equal keys keep the generation order.
 void keyAndSort(MovePicker& picker) {
     const Position& p = *picker.position;
@@ -78,7 +92,19 @@ void keyAndSort(MovePicker& picker) {
             }
             list[i] = withKey(m, int(historyRatio(historyTable, s, type, moveTo(m))));
         }
-        break;
+        // Most quiet moves have no history and key 0, the lowest a quiet key can be: they go last in
+        // generation order as they stand, and only the others need sorting.
+        Move unkeyed[PickerListSize];
+        int keyed = 0, zeros = 0;
+        for (int i = 0; i < count; i++) {
+            if (list[i] >> 16)
+                list[keyed++] = list[i];
+            else
+                unkeyed[zeros++] = list[i];
+        }
+        insertionSort(list, keyed);
+        for (int i = 0; i < zeros; i++) list[keyed + i] = unkeyed[i];
+        return;
     }
     case StageEvasions:
         for (int i = 0; i < count; i++) {
@@ -96,16 +122,7 @@ void keyAndSort(MovePicker& picker) {
         for (int i = 0; i < count; i++) list[i] &= 0xffff;
         break;
     }
-    for (int i = 1; i < count; i++) {
-        const Move e = list[i];
-        const int key = entryKey(e);
-        int j = i;
-        while (j > 0 && entryKey(list[j - 1]) < key) {
-            list[j] = list[j - 1];
-            j--;
-        }
-        list[j] = e;
-    }
+    insertionSort(list, count);
 }
 
 inline bool alreadyTried(const MovePicker& picker, Move m) {
