@@ -75,7 +75,12 @@ inline int applyExtension(Position& child, int e) {
 inline int makeLegalMove(const Position& p, Position& child, Move m) {
     if (!makeMove(p, child, m)) return 0;
     ttPrefetch(child.key);
-    if (kingAttacked(child, sideToMove(p))) return 0;
+    const int us = sideToMove(p);
+    // Out of check, a move can only expose its own king by moving the king, by an en-passant capture
+    // (two squares leave a line) or by leaving a line through the king; other moves need no test.
+    if (p.inCheck || moveKind(m) == EnPassant || child.movedPiece == King ||
+        (queenLines[kingSquare(p, us)] & bit(moveFrom(m))))
+        if (kingAttacked(child, us)) return 0;
     child.inCheck = uint32_t(kingAttacked(child, sideToMove(child)));
     return 1;
 }

@@ -21,6 +21,7 @@
 #include "shell/limits.h"
 #include "shell/options.h"
 #include "support/fixtures.h"
+#include "support/randomplay.h"
 
 namespace {
 
@@ -566,3 +567,30 @@ TEST_F(SearchCore, EnemyCampMaskSkipsSquaresOpponentPawnsReach) {
 }
 
 }  // namespace
+
+// The legality test after a move is skipped where the move cannot expose its own king; the verdict
+// and the check flag must still equal the full tests for every move of many positions, checks and
+// pins among them.
+TEST(MakeLegalMove, AgreesWithTheFullKingTests) {
+    const char* const starts[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -",
+        "8/8/8/KPp4r/8/8/8/7k w - c6",  // the en-passant capture bares the king along the rank
+    };
+    int compared = 0;
+    playRandomGames(starts, 4, 20, 80, 11, [&](const Position& p, std::mt19937&) {
+        Move moves[MaxMoves];
+        const int n = generateAll(p, moves);
+        const int us = sideToMove(p);
+        for (int i = 0; i < n; i++, compared++) {
+            Position full, fast;
+            const bool legal = makeMove(p, full, moves[i]) && !kingAttacked(full, us);
+            ASSERT_EQ(makeLegalMove(p, fast, moves[i]) != 0, legal) << moves[i];
+            if (legal) {
+                ASSERT_EQ(fast.inCheck, uint32_t(kingAttacked(full, us ^ 1))) << moves[i];
+            }
+        }
+    });
+    EXPECT_GT(compared, 20000);
+}
