@@ -125,6 +125,24 @@ void keyAndSort(MovePicker& picker) {
     insertionSort(list, count);
 }
 
+// Capture keys 32 x victim - 2 x attacker whose victim is worth at least its attacker: such a capture
+// can never lose material, and the exchange evaluation would say so at its first step.
+struct EvenCaptureKeys {
+    bool even[192];
+    constexpr EvenCaptureKeys() : even() {
+        for (int victim = Pawn; victim <= King; victim++)
+            for (int attacker = Pawn; attacker <= King; attacker++)
+                even[32 * victim - 2 * attacker] = seeMoverValue[victim] >= seeMoverValue[attacker];
+    }
+};
+constexpr EvenCaptureKeys evenCaptureKeys;
+
+// For a capture of kind Normal handed out by the captures stage: its key settles that it does not lose.
+inline bool evenCapture(Move entry) {
+    const int key = entryKey(entry);
+    return key >= 0 && key < 192 && evenCaptureKeys.even[key];
+}
+
 inline bool alreadyTried(const MovePicker& picker, Move m) {
     for (int i = 0; i < picker.triedCount; i++)
         if (picker.tried[i] == m) return true;
@@ -148,11 +166,13 @@ Move nextMove(MovePicker& picker) {
     const Position& p = *picker.position;
     for (;;) {
         while (picker.next < picker.count) {
-            const Move m = picker.list[picker.next++] & 0xffff;
+            const Move entry = picker.list[picker.next++];
+            const Move m = entry & 0xffff;
             if (alreadyTried(picker, m)) continue;
             const int stage = picker.stage;
             if (stage != StageCaptures && stage != StageEvasions && stage != StageQuietChecks) return m;
             if (moveKind(m) > DoublePush) return m;
+            if (stage == StageCaptures && evenCapture(entry)) return m;
             if (seeAtLeastZero(p, m)) return m;
             // Losing: handed out last by the deferred stage, or never where the kind has none.
             if (picker.deferredCount < PickerListSize) picker.deferred[picker.deferredCount++] = m;

@@ -5,8 +5,7 @@
 
 namespace {
 
-// Value of the piece that moves first or is captured by it.
-constexpr int MoverValue[7] = {0, 1, 3, 3, 5, 9, 999};
+constexpr const int* MoverValue = seeMoverValue;
 // Value of a piece that recaptures and then stands on the square; a recapturing queen counts a little more.
 constexpr int RecaptureValue[7] = {0, 1, 3, 3, 5, 10, 999};
 
