@@ -33,8 +33,10 @@ inline int captureKey(const MovePicker& picker, int s, Move m) {
     const int to = moveTo(m);
     if (m == (picker.hashMove & 0xffff)) return 30000;
     if (kind == EnPassant) return 14;
-    if (kind >= PromoQueen) return 64 * typeOn(p, s ^ 1, to) - 2;
-    return 32 * typeOn(p, s ^ 1, to) - 2 * typeOn(p, s, moveFrom(m));
+    // Pawns are the most common victims: test them before the other types.
+    const int victim = (p.pieces[s ^ 1][Pawn] & bit(to)) ? int(Pawn) : typeOn(p, s ^ 1, to);
+    if (kind >= PromoQueen) return 64 * victim - 2;
+    return 32 * victim - 2 * typeOn(p, s, moveFrom(m));
 }
 
 inline int evasionKey(const MovePicker& picker, int s, Move m) {
