@@ -1,6 +1,7 @@
 // Quiescence, zero-window and PV search with the shared rules: mates, draws, stops, polls and bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -593,4 +594,25 @@ TEST(MakeLegalMove, AgreesWithTheFullKingTests) {
         }
     });
     EXPECT_GT(compared, 20000);
+}
+
+// The threat minimum passes over pieces nobody attacks; on many positions it must equal the scan that
+// judges every piece (queens, then rooks while the minimum is still at least -4, and so on).
+TEST(ThreatMinimum, AgreesWithJudgingEveryPiece) {
+    const char* const starts[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "2rr2k1/1pqnbppp/p2p1n2/Pb2p3/4P3/2NNBB2/1PPQ1PPP/R2R2K1 b - -",
+    };
+    int threatened = 0;
+    playRandomGames(starts, 2, 20, 80, 5, [&](const Position& p, std::mt19937&) {
+        const int us = sideToMove(p);
+        const int kinds[5] = {Queen, Rook, Bishop, Knight, Pawn};
+        const int stillAtLeast[5] = {0, -4, -3, -2, -1};
+        int minimum = 0;
+        for (int i = 0; i < 5 && minimum >= stillAtLeast[i]; i++)
+            for (Bitboard set = p.pieces[us][kinds[i]]; set;) minimum = std::min(minimum, threatOnSquare(p, popLowest(set)));
+        threatened += minimum < 0;
+        ASSERT_EQ(threatMinimum(p, 0), -minimum);
+    });
+    EXPECT_GT(threatened, 200);
 }
