@@ -12,6 +12,9 @@ namespace {
 
 constexpr int PromotionPiece[8] = {0, 0, 0, 0, Queen, Knight, Rook, Bishop};
 
+// The rook's square of a castle with the king going to `to`: file h for a g-file destination, a for c.
+inline int castleRookFrom(int to) { return (to & 60) | ((to & 4) >> 1) | ((to & 4) >> 2); }
+
 inline int pieceOn(const Position& p, int c, Bitboard b) {
     for (int t = Pawn; t <= King; ++t)
         if (p.pieces[c][t] & b) return t;
@@ -46,8 +49,7 @@ int makeMove(const Position& parent, Position& child, Move m) {
     const int t = pieceOn(parent, s, fromBit);
     // Castling rights come from the FEN's word alone; without the king and rook in place the rook
     // jump would conjure pieces out of nothing, so such a castle is refused like any illegal move.
-    const int rookFrom = (to & 60) | ((to & 4) >> 1) | ((to & 4) >> 2);
-    if (t == NoPiece || (kind == Castle && (t != King || !(parent.pieces[s][Rook] & bit(rookFrom))))) {
+    if (t == NoPiece || (kind == Castle && (t != King || !(parent.pieces[s][Rook] & bit(castleRookFrom(to)))))) {
         char text[6];
         moveToText(m, text);
         logPrintf("\n ILLEGAL MOVE IN SEARCH\n  move in question: %s", text);
@@ -62,11 +64,14 @@ int makeMove(const Position& parent, Position& child, Move m) {
     child.pieces[s][t] ^= fromBit | toBit;
     child.pieces[s][0] ^= fromBit | toBit;
 
-    // Castling rights follow from the touched squares: swap the old rights key for the new one.
-    child.key ^= castleKeys[castleIndex(child.touchedSquares)];
+    // Castling rights follow from the touched squares: swap the old rights key for the new one. A move
+    // that touches no castling square still untouched leaves the index, and so the key, as it was.
+    const bool rightsChange = (fromBit | toBit) & CastleSquares & ~child.touchedSquares;
+    if (rightsChange) child.key ^= castleKeys[castleIndex(child.touchedSquares)];
     child.touchedSquares |= fromBit | toBit;
 
     if (kind == Castle) {
+        const int rookFrom = castleRookFrom(to);
         const int rookTo = (from + to) / 2;
         const Bitboard rookBits = bit(rookFrom) | bit(rookTo);
         child.key ^= pieceKeys[s][Rook][rookTo] ^ pieceKeys[s][Rook][rookFrom];
@@ -79,7 +84,7 @@ int makeMove(const Position& parent, Position& child, Move m) {
         ++child.plyCount;
         return 1;
     }
-    child.key ^= castleKeys[castleIndex(child.touchedSquares)];
+    if (rightsChange) child.key ^= castleKeys[castleIndex(child.touchedSquares)];
 
     if (kind >= PromoQueen) {
         const int promoted = PromotionPiece[kind];

@@ -74,7 +74,7 @@ namespace {
 int winsByCapture(const Position& p, int t, Bitboard targets) {
     while (targets) {
         int q = popLowest(targets);
-        if (see(p, makeMoveCode(t, q), 1) > 0) return 1;
+        if (seeAtLeast(p, makeMoveCode(t, q), 1, 1)) return 1;
     }
     return 0;
 }

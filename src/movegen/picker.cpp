@@ -33,8 +33,10 @@ inline int captureKey(const MovePicker& picker, int s, Move m) {
     const int to = moveTo(m);
     if (m == (picker.hashMove & 0xffff)) return 30000;
     if (kind == EnPassant) return 14;
-    if (kind >= PromoQueen) return 64 * typeOn(p, s ^ 1, to) - 2;
-    return 32 * typeOn(p, s ^ 1, to) - 2 * typeOn(p, s, moveFrom(m));
+    // Pawns are the most common victims: test them before the other types.
+    const int victim = (p.pieces[s ^ 1][Pawn] & bit(to)) ? int(Pawn) : typeOn(p, s ^ 1, to);
+    if (kind >= PromoQueen) return 64 * victim - 2;
+    return 32 * victim - 2 * typeOn(p, s, moveFrom(m));
 }
 
 inline int evasionKey(const MovePicker& picker, int s, Move m) {
@@ -52,6 +54,20 @@ inline int evasionKey(const MovePicker& picker, int s, Move m) {
 inline Move withKey(Move m, int key) { return (Move(uint16_t(int16_t(key))) << 16) | m; }
 
 inline int entryKey(Move e) { return int16_t(uint16_t(e >> 16)); }
+
+// Stable insertion sort, highest key first.
+inline void insertionSort(Move* list, int count) {
+    for (int i = 1; i < count; i++) {
+        const Move e = list[i];
+        const int key = entryKey(e);
+        int j = i;
+        while (j > 0 && entryKey(list[j - 1]) < key) {
+            list[j] = list[j - 1];
+            j--;
+        }
+        list[j] = e;
+    }
+}
 
 // Keys every generated move and sorts highest first; equal keys keep the generation order.
 void keyAndSort(MovePicker& picker) {
@@ -78,7 +94,19 @@ void keyAndSort(MovePicker& picker) {
             }
             list[i] = withKey(m, int(historyRatio(historyTable, s, type, moveTo(m))));
         }
-        break;
+        // Most quiet moves have no history and key 0, the lowest a quiet key can be: they go last in
+        // generation order as they stand, and only the others need sorting.
+        Move unkeyed[PickerListSize];
+        int keyed = 0, zeros = 0;
+        for (int i = 0; i < count; i++) {
+            if (list[i] >> 16)
+                list[keyed++] = list[i];
+            else
+                unkeyed[zeros++] = list[i];
+        }
+        insertionSort(list, keyed);
+        for (int i = 0; i < zeros; i++) list[keyed + i] = unkeyed[i];
+        return;
     }
     case StageEvasions:
         for (int i = 0; i < count; i++) {
@@ -96,16 +124,25 @@ void keyAndSort(MovePicker& picker) {
         for (int i = 0; i < count; i++) list[i] &= 0xffff;
         break;
     }
-    for (int i = 1; i < count; i++) {
-        const Move e = list[i];
-        const int key = entryKey(e);
-        int j = i;
-        while (j > 0 && entryKey(list[j - 1]) < key) {
-            list[j] = list[j - 1];
-            j--;
-        }
-        list[j] = e;
+    insertionSort(list, count);
+}
+
+// Capture keys 32 x victim - 2 x attacker whose victim is worth at least its attacker: such a capture
+// can never lose material, and the exchange evaluation would say so at its first step.
+struct EvenCaptureKeys {
+    bool even[192];
+    constexpr EvenCaptureKeys() : even() {
+        for (int victim = Pawn; victim <= King; victim++)
+            for (int attacker = Pawn; attacker <= King; attacker++)
+                even[32 * victim - 2 * attacker] = seeMoverValue[victim] >= seeMoverValue[attacker];
     }
+};
+constexpr EvenCaptureKeys evenCaptureKeys;
+
+// For a capture of kind Normal handed out by the captures stage: its key settles that it does not lose.
+inline bool evenCapture(Move entry) {
+    const int key = entryKey(entry);
+    return key >= 0 && key < 192 && evenCaptureKeys.even[key];
 }
 
 inline bool alreadyTried(const MovePicker& picker, Move m) {
@@ -131,11 +168,13 @@ Move nextMove(MovePicker& picker) {
     const Position& p = *picker.position;
     for (;;) {
         while (picker.next < picker.count) {
-            const Move m = picker.list[picker.next++] & 0xffff;
+            const Move entry = picker.list[picker.next++];
+            const Move m = entry & 0xffff;
             if (alreadyTried(picker, m)) continue;
             const int stage = picker.stage;
             if (stage != StageCaptures && stage != StageEvasions && stage != StageQuietChecks) return m;
             if (moveKind(m) > DoublePush) return m;
+            if (stage == StageCaptures && evenCapture(entry)) return m;
             if (seeAtLeastZero(p, m)) return m;
             // Losing: handed out last by the deferred stage, or never where the kind has none.
             if (picker.deferredCount < PickerListSize) picker.deferred[picker.deferredCount++] = m;

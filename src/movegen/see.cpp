@@ -5,8 +5,7 @@
 
 namespace {
 
-// Value of the piece that moves first or is captured by it.
-constexpr int MoverValue[7] = {0, 1, 3, 3, 5, 9, 999};
+constexpr const int* MoverValue = seeMoverValue;
 // Value of a piece that recaptures and then stands on the square; a recapturing queen counts a little more.
 constexpr int RecaptureValue[7] = {0, 1, 3, 3, 5, 10, 999};
 
@@ -18,9 +17,8 @@ int pieceOn(const Position& p, int c, Bitboard square) {
     return NoPiece;
 }
 
-// With signOnly a result that is certainly not negative may come back early as some value >= 0.
-template <bool signOnly>
-inline int exchange(const Position& p, Move m, int byOpponent) {
+// Full exchange: every capture of the sequence, then the swap-rule back-up.
+int exchange(const Position& p, Move m, int byOpponent) {
     if (m & 0x2000) return 0;  // en passant, castling, rook and bishop promotions
     const int from = moveFrom(m), to = moveTo(m);
     const int us = sideToMove(p) ^ (byOpponent & 1);
@@ -30,8 +28,6 @@ inline int exchange(const Position& p, Move m, int byOpponent) {
     int gain[SeeMaxDepth];
     gain[0] = from == to ? 0 : MoverValue[pieceOn(p, them, toBit)];
     int onSquare = MoverValue[pieceOn(p, us, fromBit)];
-    // Taking a piece worth at least the capturer cannot lose: the opponent may only win the capturer back.
-    if (signOnly && gain[0] >= onSquare) return 0;
 
     // The set of possible recapturers never grows during the exchange; with none, the first capture stands.
     const Bitboard* they = p.pieces[them];
@@ -86,8 +82,70 @@ inline int exchange(const Position& p, Move m, int byOpponent) {
     return gain[0];
 }
 
+// The least valuable piece of one side that can capture on to now (the same choice as the full
+// exchange: a slider kind counts only when its lowest piece has a clear line). It leaves the board:
+// added to gone (that side's used pieces) and taken out of the occupancy. NoPiece when there is none.
+inline int takeCapturer(const Bitboard* own, int c, int to, Bitboard& gone, Bitboard& occupancy) {
+    Bitboard set;
+    int type;
+    if ((set = own[Pawn] & pawnAttacksOf(c ^ 1, bit(to)) & ~gone)) {
+        type = Pawn;
+    } else if ((set = own[Knight] & knightAttacks[to] & ~gone)) {
+        type = Knight;
+    } else if ((set = own[Bishop] & bishopLines[to] & ~gone) && !(between[lowestSquare(set)][to] & occupancy)) {
+        type = Bishop;
+    } else if ((set = own[Rook] & rookLines[to] & ~gone) && !(between[lowestSquare(set)][to] & occupancy)) {
+        type = Rook;
+    } else if ((set = own[Queen] & queenLines[to] & ~gone) && !(between[lowestSquare(set)][to] & occupancy)) {
+        type = Queen;
+    } else if ((set = own[King] & kingAttacks[to] & ~gone)) {
+        type = King;
+    } else {
+        return NoPiece;
+    }
+    const Bitboard used = set & (0 - set);
+    gone |= used;
+    occupancy &= ~used;
+    return type;
+}
+
 }  // namespace
 
-int see(const Position& p, Move m, int byOpponent) { return exchange<false>(p, m, byOpponent); }
+int see(const Position& p, Move m, int byOpponent) { return exchange(p, m, byOpponent); }
 
-bool seeAtLeastZero(const Position& p, Move m) { return exchange<true>(p, m, 0) >= 0; }
+// The same minimax as the full exchange, walked forward against the threshold: balance is S's material
+// if the side to capture next declines. S's opponent captures only to push it below the threshold, and
+// S recaptures only to lift it back, so the walk ends as soon as one side has no reason to go on.
+bool seeAtLeast(const Position& p, Move m, int byOpponent, int threshold) {
+    if (m & 0x2000) return 0 >= threshold;
+    const int from = moveFrom(m), to = moveTo(m);
+    const int us = sideToMove(p) ^ (byOpponent & 1);
+    const int them = us ^ 1;
+    const Bitboard fromBit = bit(from), toBit = bit(to);
+
+    int balance = from == to ? 0 : MoverValue[pieceOn(p, them, toBit)];
+    if (balance < threshold) return false;
+    int onSquare = MoverValue[pieceOn(p, us, fromBit)];
+
+    Bitboard gone[2];  // as in the full exchange: the mover has left, the target cannot take itself
+    gone[us] = fromBit;
+    gone[them] = toBit;
+    Bitboard occupancy = occupiedSquares(p) & ~toBit & ~fromBit;
+    for (int captures = 0;;) {
+        // The opponent to capture; declining leaves balance, which is at or above the threshold.
+        if (balance - onSquare >= threshold) return true;  // S stays at or above it even if taken back
+        if (++captures >= SeeMaxDepth) return true;        // where the full exchange stops too
+        int type = takeCapturer(p.pieces[them], them, to, gone[them], occupancy);
+        if (type == NoPiece) return true;
+        balance -= onSquare;
+        onSquare = RecaptureValue[type];
+
+        // S to capture; declining leaves balance, which is below the threshold.
+        if (balance + onSquare < threshold) return false;
+        if (++captures >= SeeMaxDepth) return false;
+        type = takeCapturer(p.pieces[us], us, to, gone[us], occupancy);
+        if (type == NoPiece) return false;
+        balance += onSquare;
+        onSquare = RecaptureValue[type];
+    }
+}

@@ -3,9 +3,15 @@
 
 #include "board/position.h"
 
+// Value of a piece that makes the evaluated move or is captured by it, by type (the exchange's own scale).
+constexpr int seeMoverValue[7] = {0, 1, 3, 3, 5, 9, 999};
+
 // Material result for the side making m (the side to move, or its opponent when byOpponent is 1).
 // A code with from equal to to (square * 65) judges the piece standing on that square.
 int see(const Position& p, Move m, int byOpponent);
 
-// Same as see(p, m, 0) >= 0, answered without the exchange when the first capture settles it.
-bool seeAtLeastZero(const Position& p, Move m);
+// Same as see(p, m, byOpponent) >= threshold, answered without finishing the exchange once it is settled.
+bool seeAtLeast(const Position& p, Move m, int byOpponent, int threshold);
+
+// Same as see(p, m, 0) >= 0.
+inline bool seeAtLeastZero(const Position& p, Move m) { return seeAtLeast(p, m, 0, 0); }

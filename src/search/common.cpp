@@ -172,11 +172,20 @@ int threatMinimum(const Position& p, int withSeventhRank) {
     // Lighter pieces are only scanned while no larger threat has been found.
     static const int kinds[5] = {Queen, Rook, Bishop, Knight, Pawn};
     static const int stillAtLeast[5] = {0, -4, -3, -2, -1};
+    // A piece no opponent piece attacks cannot be lost (its threat is 0): only attacked ones are judged.
+    const Bitboard* they = p.pieces[them];
+    const Bitboard occupancy = occupiedSquares(p);
+    const Bitboard diagonal = they[Bishop] | they[Queen], straight = they[Rook] | they[Queen];
     int minimum = 0;
     for (int i = 0; i < 5; i++) {
         if (minimum < stillAtLeast[i]) break;
         for (Bitboard set = p.pieces[us][kinds[i]]; set;) {
-            int v = threatOnPiece(p, popLowest(set), kinds[i]);
+            const int sq = popLowest(set);
+            if (!((they[Pawn] & pawnAttacksOf(us, bit(sq))) | (they[Knight] & knightAttacks[sq]) |
+                  (they[King] & kingAttacks[sq]) | (diagonal & bishopAttacks(sq, occupancy)) |
+                  (straight & rookAttacks(sq, occupancy))))
+                continue;
+            int v = threatOnPiece(p, sq, kinds[i]);
             if (v < minimum) minimum = v;
         }
     }

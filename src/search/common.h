@@ -70,13 +70,38 @@ inline int applyExtension(Position& child, int e) {
     return sum / 2;
 }
 
+// Whether a piece of type t and colour c standing on sq attacks square k (another square), with the
+// blockers occupancy.
+inline bool attacksSquare(int t, int c, int sq, int k, Bitboard occupancy) {
+    switch (t) {
+    case Pawn: return (pawnAttacksOf(c, bit(sq)) & bit(k)) != 0;
+    case Knight: return (knightAttacks[sq] & bit(k)) != 0;
+    case Bishop: return (bishopLines[sq] & bit(k)) && !(between[sq][k] & occupancy);
+    case Rook: return (rookLines[sq] & bit(k)) && !(between[sq][k] & occupancy);
+    case Queen: return (queenLines[sq] & bit(k)) && !(between[sq][k] & occupancy);
+    default: return (kingAttacks[sq] & bit(k)) != 0;
+    }
+}
+
 // Makes m into child and sets the child's check flag; 0 when m is refused or leaves the mover's king
 // attacked.
 inline int makeLegalMove(const Position& p, Position& child, Move m) {
     if (!makeMove(p, child, m)) return 0;
     ttPrefetch(child.key);
-    if (kingAttacked(child, sideToMove(p))) return 0;
-    child.inCheck = uint32_t(kingAttacked(child, sideToMove(child)));
+    const int us = sideToMove(p);
+    // Out of check, a move can only expose its own king by moving the king, by an en-passant capture
+    // (two squares leave a line) or by leaving a line through the king; other moves need no test.
+    if (p.inCheck || moveKind(m) == EnPassant || child.movedPiece == King ||
+        (queenLines[kingSquare(p, us)] & bit(moveFrom(m))))
+        if (kingAttacked(child, us)) return 0;
+    // The side not to move is never in check (the FEN reader and the legality test see to that), so
+    // only the moved piece, or a line opened through its from-square, can check the opponent now.
+    const int k = kingSquare(p, us ^ 1);
+    const int from = moveFrom(m), to = moveTo(m);
+    if (moveKind(m) > DoublePush || (queenLines[k] & bit(from)))
+        child.inCheck = uint32_t(kingAttacked(child, us ^ 1));
+    else
+        child.inCheck = uint32_t(attacksSquare(int(child.movedPiece), us, to, k, occupiedSquares(p)));
     return 1;
 }
 

@@ -144,7 +144,10 @@ int pvSearch(Position& position, int alpha, int beta, int depth, int ply, PvLine
             if (child.phase == 0 && child.capturedPiece >= Knight && child.capturedPiece <= Queen) e = 8;
             const int newDepth = depth + applyExtension(child, e);
 
-            const bool enPrise = quiet && see(position, makeMoveCode(from, from), 0) < 0;
+            // Only the reduction of a later move at new depth 8 or more asks whether the moving piece stood
+            // en prise; elsewhere the exchange is not worked out.
+            const bool enPrise = quiet && ss.movesSearched != 1 && newDepth > 7 &&
+                                 !seeAtLeastZero(position, makeMoveCode(from, from));
             if (newDepth <= 9 && enPrise) noReduction = true;
 
             if (ss.movesSearched == 1) {

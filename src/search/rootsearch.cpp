@@ -46,7 +46,7 @@ void buildRootList(Position& root) {
         if (!makeMove(root, rootChild, moves[i])) continue;
         if (kingAttacked(rootChild, side)) continue;
         int key = materialView(rootChild, side);
-        if (see(root, moves[i], 0) < 0) key -= MoveKeyPenalty;
+        if (!seeAtLeastZero(root, moves[i])) key -= MoveKeyPenalty;
         rootMoveList.entries[rootMoveList.count++] = RootMove{moves[i], key, 0};
     }
     // Exchange sort, highest key first: equal keys keep no promised order, but the result is reproducible.
@@ -166,7 +166,7 @@ int rootSearch(Position& root, int depth, int alpha, int beta, PvLine& line, con
         if (rootChild.movedPiece == Pawn && (passerSquares & bit(moveTo(m)))) {
             extension += 4;
             noReduction += 1;
-        } else if (kind == Normal && captured && !rootInCheck && see(root, m, 0) >= 0) {
+        } else if (kind == Normal && captured && !rootInCheck && seeAtLeastZero(root, m)) {
             extension += 2;
             noReduction = 1;
         }

@@ -211,11 +211,6 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
             if (child.phase == 0 && child.capturedPiece >= Knight && child.capturedPiece <= Queen) e = 8;
             const int newDepth = depth + applyExtension(child, e);
 
-            bool rescue = false;
-            if (newDepth >= 6 && newDepth <= 15 && quiet && !givesCheckNow && child.movedPiece != King &&
-                see(position, makeMoveCode(from, from), 0) < 0)
-                rescue = seeAtLeastZero(position, m);
-
             if (newDepth >= 4 && newDepth <= 17 && quiet && !isKiller && ss.best >= PruneFloor &&
                 ss.movesSearched >= 7) {
                 int k = cut ? newDepth - 6 : newDepth - 4;
@@ -235,6 +230,12 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
                     if (n >= ReductionMoves) n = ReductionMoves - 1;
                     int r = lateReductions[newDepth < ReductionDepths ? newDepth : ReductionDepths - 1][n];
                     if (r >= 2 && (newDepth >= 10 || !lastMoveThreat(child))) {
+                        // Rescue: a piece that stood en prise and moves to a safe square is reduced less.
+                        // Only asked here, where the move is already known quiet, not checking and
+                        // at new depth 8 or more.
+                        const bool rescue = newDepth <= 15 && child.movedPiece != King &&
+                                            !seeAtLeastZero(position, makeMoveCode(from, from)) &&
+                                            seeAtLeastZero(position, m);
                         int reducedDepth = newDepth - 2 - (rescue ? 2 : r);
                         if (reducedDepth == 2 || reducedDepth == 3) reducedDepth = 0;
                         v = -zeroWindowSearch(child, 1 - beta, reducedDepth, ply + 1, ss.scratchLine, 0, 0);

@@ -88,8 +88,8 @@ TEST(See, JudgingThePieceOnASquare) {
     }
 }
 
-// The sign-only test must agree with the full exchange on every move of many varied positions.
-TEST(See, SignOnlyTestAgreesWithTheFullExchange) {
+// The threshold tests must agree with the full exchange on every move of many varied positions.
+TEST(See, ThresholdTestsAgreeWithTheFullExchange) {
     const char* const starts[] = {
         "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1",
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
@@ -99,8 +99,25 @@ TEST(See, SignOnlyTestAgreesWithTheFullExchange) {
     playRandomGames(starts, 3, 30, 60, 7, [&](const Position& p, std::mt19937&) {
         Move moves[MaxMoves];
         int n = generateAll(p, moves);
-        for (int i = 0; i < n; i++, compared++)
+        for (int i = 0; i < n; i++, compared++) {
             ASSERT_EQ(seeAtLeastZero(p, moves[i]), see(p, moves[i], 0) >= 0) << moves[i];
+            // The threshold walk stops at different points for each threshold and either side.
+            for (int byOpponent = 0; byOpponent < 2; byOpponent++) {
+                const int full = see(p, moves[i], byOpponent);
+                for (int threshold : {-6, -2, -1, 1, 2, 3, 7})
+                    ASSERT_EQ(seeAtLeast(p, moves[i], byOpponent, threshold), full >= threshold)
+                        << moves[i] << " by opponent " << byOpponent << " threshold " << threshold;
+            }
+        }
+        // Pieces judged where they stand, as the search asks for its moving piece.
+        for (int sq = 0; sq < 64; sq++)
+            if (occupiedSquares(p) & bit(sq)) {
+                const Move m = Move(sq * 65);
+                for (int byOpponent = 0; byOpponent < 2; byOpponent++)
+                    for (int threshold : {-1, 0, 1})
+                        ASSERT_EQ(seeAtLeast(p, m, byOpponent, threshold), see(p, m, byOpponent) >= threshold)
+                            << m << " by opponent " << byOpponent << " threshold " << threshold;
+            }
     });
     EXPECT_GT(compared, 10000);
 }

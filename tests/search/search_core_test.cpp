@@ -1,6 +1,7 @@
 // Quiescence, zero-window and PV search with the shared rules: mates, draws, stops, polls and bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "shell/limits.h"
 #include "shell/options.h"
 #include "support/fixtures.h"
+#include "support/randomplay.h"
 
 namespace {
 
@@ -566,3 +568,51 @@ TEST_F(SearchCore, EnemyCampMaskSkipsSquaresOpponentPawnsReach) {
 }
 
 }  // namespace
+
+// The legality test after a move is skipped where the move cannot expose its own king; the verdict
+// and the check flag must still equal the full tests for every move of many positions, checks and
+// pins among them.
+TEST(MakeLegalMove, AgreesWithTheFullKingTests) {
+    const char* const starts[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -",
+        "8/8/8/KPp4r/8/8/8/7k w - c6",  // the en-passant capture bares the king along the rank
+    };
+    int compared = 0;
+    playRandomGames(starts, 4, 20, 80, 11, [&](const Position& p, std::mt19937&) {
+        Move moves[MaxMoves];
+        const int n = generateAll(p, moves);
+        const int us = sideToMove(p);
+        for (int i = 0; i < n; i++, compared++) {
+            Position full, fast;
+            const bool legal = makeMove(p, full, moves[i]) && !kingAttacked(full, us);
+            ASSERT_EQ(makeLegalMove(p, fast, moves[i]) != 0, legal) << moves[i];
+            if (legal) {
+                ASSERT_EQ(fast.inCheck, uint32_t(kingAttacked(full, us ^ 1))) << moves[i];
+            }
+        }
+    });
+    EXPECT_GT(compared, 20000);
+}
+
+// The threat minimum passes over pieces nobody attacks; on many positions it must equal the scan that
+// judges every piece (queens, then rooks while the minimum is still at least -4, and so on).
+TEST(ThreatMinimum, AgreesWithJudgingEveryPiece) {
+    const char* const starts[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "2rr2k1/1pqnbppp/p2p1n2/Pb2p3/4P3/2NNBB2/1PPQ1PPP/R2R2K1 b - -",
+    };
+    int threatened = 0;
+    playRandomGames(starts, 2, 20, 80, 5, [&](const Position& p, std::mt19937&) {
+        const int us = sideToMove(p);
+        const int kinds[5] = {Queen, Rook, Bishop, Knight, Pawn};
+        const int stillAtLeast[5] = {0, -4, -3, -2, -1};
+        int minimum = 0;
+        for (int i = 0; i < 5 && minimum >= stillAtLeast[i]; i++)
+            for (Bitboard set = p.pieces[us][kinds[i]]; set;) minimum = std::min(minimum, threatOnSquare(p, popLowest(set)));
+        threatened += minimum < 0;
+        ASSERT_EQ(threatMinimum(p, 0), -minimum);
+    });
+    EXPECT_GT(threatened, 200);
+}
