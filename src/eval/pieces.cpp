@@ -200,7 +200,7 @@ void scorePiecesOf(const Position& p, EvalState& s) {
         attack += 3 * sparseCount(checks & ~ring);
         for (Bitboard contact = checks & ring; contact;) {
             const int q = popLowest(contact);
-            attack += see(p, makeMoveCode(sq, q), sideToMove(p) != c) < 0 ? 1 : 12;
+            attack += seeAtLeast(p, makeMoveCode(sq, q), sideToMove(p) != c, 0) ? 12 : 1;
         }
     }
 
