@@ -117,13 +117,6 @@ static int takeAttacker(Bitboard attackers[7], Bitboard& occupancy, int sq) {
 // threatOnSquare for a piece of the side to move whose type is known.
 static int threatOnPiece(const Position& p, int sq, int type) {
     const int us = sideToMove(p);
-    // Most pieces have no enemy piece even lined up with them: then nobody can capture first.
-    const Bitboard* theirs = p.pieces[us ^ 1];
-    if (!((pawnAttacksOf(us, bit(sq)) & theirs[Pawn]) | (knightAttacks[sq] & theirs[Knight]) |
-          (bishopLines[sq] & (theirs[Bishop] | theirs[Queen])) | (rookLines[sq] & (theirs[Rook] | theirs[Queen])) |
-          (kingAttacks[sq] & theirs[King])))
-        return 0;
-
     Bitboard attackers[2][7];
     for (int c = 0; c < 2; c++) {
         attackers[c][NoPiece] = 0;
