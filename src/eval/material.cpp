@@ -8,7 +8,7 @@
 
 MaterialEntry materialTable[MaterialTableSize];
 
-const EndingSpec endingSpecs[] = {
+const EndingRow endingRows[] = {
     {"", 0.0, 0, nullptr},
     {"B", 0.0, 0, nullptr},
     {"BBb", 0.2, -3000, nullptr},
@@ -69,9 +69,9 @@ static void materialConflict() {
     std::exit(1);
 }
 
-void loadMaterialTable(const EndingSpec* rows) {
+void loadMaterialTable(const EndingRow* rows) {
     for (int i = 0; i < MaterialTableSize; i++) materialTable[i] = {1, -1, 1.0, 0, nullptr};
-    for (const EndingSpec* row = rows; row->signature[0] != '-'; row++) {
+    for (const EndingRow* row = rows; row->signature[0] != '-'; row++) {
         uint64_t key = signatureKey(row->signature, false);
         MaterialEntry& e = materialTable[key & MaterialTableMask];
         if (e.used != -1) materialConflict();

@@ -16,7 +16,7 @@ struct MaterialEntry {
     EndgameEvaluator evaluator;  // when set, replaces the whole evaluation
 };
 
-struct EndingSpec {
+struct EndingRow {
     const char* signature;  // non-king pieces: PNBRQ White, pnbrq Black; a leading '-' ends the list
     double scale;
     int32_t bonus;
@@ -27,11 +27,11 @@ constexpr int MaterialTableSize = 4096;
 constexpr uint64_t MaterialTableMask = MaterialTableSize - 1;
 
 extern MaterialEntry materialTable[MaterialTableSize];
-extern const EndingSpec endingSpecs[];
+extern const EndingRow endingRows[];
 
 // Key of a signature text; reversed swaps the colours of every letter.
 uint64_t signatureKey(const char* text, bool reversed);
 
-// Resets the table and loads a signature list (normally endingSpecs) with the colour-reversed twins.
+// Resets the table and loads a signature list (normally endingRows) with the colour-reversed twins.
 // A slot clash writes "Hash conflict in ending tables" and exits with status 1.
-void loadMaterialTable(const EndingSpec* rows = endingSpecs);
+void loadMaterialTable(const EndingRow* rows = endingRows);

@@ -62,7 +62,7 @@ std::string fenOfSignature(const std::string& signature, bool reversed) {
 
 TEST_F(MaterialTableTest, EverySignatureAndItsTwinAreFoundFromPositions) {
     int rows = 0;
-    for (const EndingSpec* row = endingSpecs; row->signature[0] != '-'; row++, rows++) {
+    for (const EndingRow* row = endingRows; row->signature[0] != '-'; row++, rows++) {
         for (bool reversed : {false, true}) {
             std::string fen = fenOfSignature(row->signature, reversed);
             const MaterialEntry* e = entryFor(parse(fen.c_str()));
@@ -145,8 +145,8 @@ TEST_F(MaterialTableTest, EvaluatorsAnswerWhicheverSideOwnsThePieces) {
 }
 
 TEST_F(MaterialTableTest, SlotConflictStopsTheEngine) {
-    const EndingSpec repeated[] = {{"R", 0.8, 0, nullptr}, {"R", 0.8, 0, nullptr}, {"-", 1.0, 0, nullptr}};
-    const EndingSpec twinClash[] = {{"Rb", 0.3, -1500, nullptr}, {"Br", 0.3, 1500, nullptr}, {"-", 1.0, 0, nullptr}};
+    const EndingRow repeated[] = {{"R", 0.8, 0, nullptr}, {"R", 0.8, 0, nullptr}, {"-", 1.0, 0, nullptr}};
+    const EndingRow twinClash[] = {{"Rb", 0.3, -1500, nullptr}, {"Br", 0.3, 1500, nullptr}, {"-", 1.0, 0, nullptr}};
     EXPECT_EXIT(loadMaterialTable(repeated), ::testing::ExitedWithCode(1), "^Hash conflict in ending tables\n$");
     EXPECT_EXIT(loadMaterialTable(twinClash), ::testing::ExitedWithCode(1), "^Hash conflict in ending tables\n$");
 }
