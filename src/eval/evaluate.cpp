@@ -101,30 +101,10 @@ void computeTerms(const Position& p, const PawnEntry& pawns, EvalState& s) {
     scoreOutposts(p, s);
 }
 
-int evaluate(const Position& p) {
-    EvalCacheEntry& cached = evalCache[p.key & EvalCacheMask];
-    if (cached.key == p.key) return cached.score;
+namespace {
 
-    const int side = sideToMove(p);
-    double materialScale = 1.0;
-    int bonus = 0;
-    const MaterialEntry& material = materialTable[p.materialKey & MaterialTableMask];
-    if (material.key == p.materialKey) {
-        if (material.evaluator) {
-            int white = material.evaluator(p);
-            return side == White ? white : -white;
-        }
-        materialScale = material.scale;
-        bonus = material.bonus;
-    }
-
-    evalProbes++;
-    PawnEntry& pawns = pawnHashTable[p.pawnKey & PawnTableMask];
-    if (pawns.key == p.pawnKey)
-        pawnTableHits++;
-    else
-        computePawnEntry(p, pawns);
-
+// Everything after the pawn entry: the terms, the blend, the scaling and the rounding.
+int scoreWithPawns(const Position& p, const PawnEntry& pawns, double materialScale, int bonus) {
     EvalState s;
     computeTerms(p, pawns, s);
 
@@ -133,10 +113,80 @@ int evaluate(const Position& p) {
     int v = (MaxPhase - ph) * pairEndgame(total) + ph * pairOpening(total) + MaxPhase * bonus;
 
     v = applyScaling(p, s.weight, pawns, v, materialScale);
-    int result = finishScore(v, ph, side);
+    return finishScore(v, ph, sideToMove(p));
+}
+
+// The material table's answer: true with the final score when a special ending decides, else the
+// scale and bonus (1.0 and 0 without an entry).
+bool probeMaterial(const Position& p, int& score, double& materialScale, int& bonus) {
+    const MaterialEntry& material = materialTable[p.materialKey & MaterialTableMask];
+    if (material.key == p.materialKey) {
+        if (material.evaluator) {
+            int white = material.evaluator(p);
+            score = sideToMove(p) == White ? white : -white;
+            return true;
+        }
+        materialScale = material.scale;
+        bonus = material.bonus;
+    }
+    return false;
+}
+
+}  // namespace
+
+int evaluate(const Position& p) {
+    EvalCacheEntry& cached = evalCache[p.key & EvalCacheMask];
+    if (cached.key == p.key) return cached.score;
+
+    double materialScale = 1.0;
+    int bonus = 0, result;
+    if (probeMaterial(p, result, materialScale, bonus)) return result;
+
+    evalProbes++;
+    PawnEntry& pawns = pawnHashTable[p.pawnKey & PawnTableMask];
+    if (pawns.key == p.pawnKey)
+        pawnTableHits++;
+    else
+        computePawnEntry(p, pawns);
+
+    result = scoreWithPawns(p, pawns, materialScale, bonus);
     cached.key = p.key;
     cached.score = result;
     return result;
+}
+
+void draftEvaluation(const Position& p, EvalDraft& draft) {
+    draft.pending = EvalDraft::Nothing;
+    const EvalCacheEntry& cached = evalCache[p.key & EvalCacheMask];
+    if (cached.key == p.key) {
+        draft.score = cached.score;
+        return;
+    }
+    double materialScale = 1.0;
+    int bonus = 0;
+    if (probeMaterial(p, draft.score, materialScale, bonus)) return;
+
+    // A missing pawn entry would have to be stored: that part is left to evaluate.
+    const PawnEntry& pawns = pawnHashTable[p.pawnKey & PawnTableMask];
+    if (pawns.key != p.pawnKey) {
+        draft.pending = EvalDraft::NotDrafted;
+        return;
+    }
+    draft.score = scoreWithPawns(p, pawns, materialScale, bonus);
+    draft.pending = EvalDraft::Record;
+}
+
+int commitEvaluation(const Position& p, const EvalDraft& draft) {
+    if (draft.pending == EvalDraft::NotDrafted) return evaluate(p);
+    if (draft.pending == EvalDraft::Record) {
+        // What evaluate does around a pawn-table hit.
+        evalProbes++;
+        pawnTableHits++;
+        EvalCacheEntry& cached = evalCache[p.key & EvalCacheMask];
+        cached.key = p.key;
+        cached.score = draft.score;
+    }
+    return draft.score;
 }
 
 int kingSafetyFactor() {

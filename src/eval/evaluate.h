@@ -41,6 +41,19 @@ struct EvalState {
 // Static value in centipawns from the side to move's view.
 int evaluate(const Position& p);
 
+// evaluate in two steps, for a search node whose transposition-table bucket is still on its way from
+// memory: the draft works the value out while the node waits, touching no cache and no counter, so a
+// node the table answers drops it without a trace; the commit then records exactly what evaluate
+// would have recorded and returns the same value. Nothing may evaluate in between.
+struct EvalDraft {
+    enum : int { Nothing, Record, NotDrafted };
+    int score;
+    int pending;  // Nothing: a cache hit or a special ending; Record: count the probe and cache the score;
+                  // NotDrafted: the pawn entry was missing, the commit evaluates in full
+};
+void draftEvaluation(const Position& p, EvalDraft& draft);
+int commitEvaluation(const Position& p, const EvalDraft& draft);
+
 // Every side accumulator term of the position (castling rights, pieces, king attack, threats, passed
 // pawns, outposts and pairs) into s, with pawns the position's pawn entry.
 void computeTerms(const Position& p, const PawnEntry& pawns, EvalState& s);

@@ -72,8 +72,8 @@ int isRepetition(const Position& child) {
     }
 }
 
-int refinedEval(const Position& p, int bound, int storedScore) {
-    int eval = evaluate(p) + (p.capturedPiece ? 5 : 0);
+int refinedEval(const Position& p, int staticEval, int bound, int storedScore) {
+    int eval = staticEval + (p.capturedPiece ? 5 : 0);
     if (std::abs(storedScore) > MateThreshold) return eval;
     if (bound == BoundExact) return storedScore;
     if (bound == BoundLower && storedScore > eval) return storedScore;

@@ -110,9 +110,9 @@ inline bool isTactical(const Position& child, Move m) {
     return child.capturedPiece || moveKind(m) == EnPassant || moveKind(m) >= PromoQueen;
 }
 
-// Static value of a node not in check: the evaluation plus the capture bonus, tightened by a table
-// bound (0 for none) unless the stored score is a mate score.
-int refinedEval(const Position& p, int bound, int storedScore);
+// Static value of a node not in check: its evaluation staticEval plus the capture bonus, tightened by a
+// table bound (0 for none) unless the stored score is a mate score.
+int refinedEval(const Position& p, int staticEval, int bound, int storedScore);
 
 // Number of legal moves of the side to move as the evasion generator writes them (a king capturing
 // a checker beside it counts twice), counting stops at 3.

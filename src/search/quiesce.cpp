@@ -28,6 +28,12 @@ int quiesce(const Position& position, int alpha, int beta, int depth, int ply, P
     if (ply >= MaxQuiescePly) return evaluate(position);
 
     const bool zeroWindow = alpha + 1 == beta;
+    // The evaluation is worked out while the table bucket the parent prefetched is still on its way.
+    const bool inCheck = position.inCheck != 0;
+    EvalDraft draft;
+    if (!inCheck) draftEvaluation(position, draft);
+
+    // Hash probe.
     int hitScore = 0;     // as stored
     int hitBound = 0;     // 0: no hit
     Move hashMove = 0;
@@ -44,7 +50,6 @@ int quiesce(const Position& position, int alpha, int beta, int depth, int ply, P
         }
     }
 
-    const bool inCheck = position.inCheck != 0;
     const int us = sideToMove(position);
     const int them = us ^ 1;
     int eval = 0;
@@ -53,7 +58,7 @@ int quiesce(const Position& position, int alpha, int beta, int depth, int ply, P
     bool quietFilter = false;
     MovePicker picker;
     if (!inCheck) {
-        eval = refinedEval(position, hitBound, hitScore);
+        eval = refinedEval(position, commitEvaluation(position, draft), hitBound, hitScore);
         if (depth < -59) return eval;
         if (eval >= beta) return eval;
         if (eval > alpha) alpha = eval;

@@ -48,6 +48,11 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
         return quiesce(position, beta - 1, beta, 0, ply, line);
     }
 
+    // The evaluation is worked out while the table bucket the parent prefetched is still on its way.
+    EvalDraft draft;
+    if (!inCheck) draftEvaluation(position, draft);
+
+    // Hash probe.
     int hitScore = 0;  // as stored
     int hitBound = 0;  // 0: no hit
     Move hashMove = 0;
@@ -68,7 +73,7 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
 
     const int us = sideToMove(position);
     const int them = us ^ 1;
-    const int eval = inCheck ? 0 : refinedEval(position, hitBound, hitScore);
+    const int eval = inCheck ? 0 : refinedEval(position, commitEvaluation(position, draft), hitBound, hitScore);
 
     // A mate bound keeps the null move and the deep razoring probe from answering: their reduced
     // searches can neither prove nor refute a mate. The cheaper static cuts still apply.

@@ -201,6 +201,53 @@ TEST_F(EvaluateTest, EndgameEvaluatorAnswersForWhiteWithoutCacheOrTempo) {
     EXPECT_EQ(evalProbes, probes);
 }
 
+// What one evaluation can leave behind: the two counters, the position's cache slot and pawn slot.
+struct EvalTrace {
+    uint64_t probes, hits;
+    EvalCacheEntry cached;
+    PawnEntry pawns;
+    static EvalTrace of(const Position& p) {
+        return {evalProbes, pawnTableHits, evalCache[p.key & EvalCacheMask], pawnHashTable[p.pawnKey & PawnTableMask]};
+    }
+    void restore(const Position& p) const {
+        evalProbes = probes;
+        pawnTableHits = hits;
+        evalCache[p.key & EvalCacheMask] = cached;
+        pawnHashTable[p.pawnKey & PawnTableMask] = pawns;
+    }
+    bool operator==(const EvalTrace& o) const {
+        return probes == o.probes && hits == o.hits && cached.key == o.cached.key && cached.score == o.cached.score &&
+               pawns.key == o.pawns.key && pawns.score == o.pawns.score;
+    }
+};
+
+TEST_F(EvaluateTest, DraftLeavesNoTraceAndItsCommitDoesWhatEvaluateDoes) {
+    const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 4 4";
+    const Position p = parse(fen);
+    MaterialEntry& material = materialTable[p.materialKey & MaterialTableMask];
+    enum Setup { CacheHit, PawnHit, PawnMiss, SpecialEnding };
+    for (Setup setup : {CacheHit, PawnHit, PawnMiss, SpecialEnding}) {
+        SCOPED_TRACE(setup);
+        loadMaterialTable();
+        forget(p);
+        pawnHashTable[p.pawnKey & PawnTableMask].key = 0;
+        if (setup == CacheHit || setup == PawnHit) evaluate(p);
+        if (setup == PawnHit) forget(p);
+        if (setup == SpecialEnding) material = {p.materialKey, 1, 1.0, 0, fixedEvaluator};
+        const EvalTrace before = EvalTrace::of(p);
+
+        EvalDraft draft;
+        draftEvaluation(p, draft);
+        EXPECT_TRUE(EvalTrace::of(p) == before);
+        const int committed = commitEvaluation(p, draft);
+        const EvalTrace afterCommit = EvalTrace::of(p);
+
+        before.restore(p);
+        EXPECT_EQ(evaluate(p), committed);
+        EXPECT_TRUE(EvalTrace::of(p) == afterCommit);
+    }
+}
+
 TEST_F(EvaluateTest, MaterialBonusIsWhiteRelativeAndScaled) {
     for (const char* fen : {"4k3/8/8/3b4/8/8/8/R3K3 w - - 0 1", "4k3/8/8/3b4/8/8/8/R3K3 b - - 0 1"}) {
         Position p = parse(fen);
