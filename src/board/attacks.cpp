@@ -1,6 +1,7 @@
 // Builds the leaper, line and pawn-check tables and finds the slider magics at start-up.
 #include "board/attacks.h"
 
+#include "board/hugepages.h"
 #include "board/position.h"
 
 Bitboard knightAttacks[64];
@@ -142,12 +143,14 @@ bool boardBuilt = false;
 
 }  // namespace
 
-// Non-overlapping regions: 4096 slots per rook square, then 512 per bishop square.
-Bitboard sliderAttacks[SliderEntries];
+// Non-overlapping regions: 4096 slots per rook square, then 512 per bishop square. Read at random by
+// every slider lookup: 2 MB pages keep its address translations cached.
+alignas(HugePageBytes) Bitboard sliderAttacks[SliderEntries];
 
 void initAttacks() {
     if (attacksBuilt) return;
     attacksBuilt = true;
+    adviseHugePages(sliderAttacks, sizeof(sliderAttacks));  // before the build below touches its pages
 
     for (int sq = 0; sq < 64; sq++) {
         knightAttacks[sq] = leaperSet(sq, KnightSteps, 8);

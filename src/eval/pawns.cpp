@@ -3,10 +3,12 @@
 
 #include <cstring>
 
+#include "board/hugepages.h"
 #include "eval/psqt.h"
 #include "eval/shelter.h"
 
-PawnEntry pawnHashTable[PawnTableSize];
+// Probed at nearly every evaluation, at random: 2 MB pages keep its address translations cached.
+alignas(HugePageBytes) PawnEntry pawnHashTable[PawnTableSize];
 
 ScorePair islandTable[256];
 ScorePair doubledTable[9];
@@ -122,6 +124,7 @@ void buildPawnTables() {
 }
 
 void clearPawnTable() {
+    adviseHugePages(pawnHashTable, sizeof(pawnHashTable));  // before the first write touches its pages
     for (int i = 0; i < PawnTableSize; i++) pawnHashTable[i].key = 0;
 }
 

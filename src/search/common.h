@@ -7,6 +7,7 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "board/queries.h"
+#include "eval/pawns.h"
 #include "movegen/picker.h"
 #include "search/history.h"
 #include "search/ttable.h"
@@ -88,6 +89,8 @@ inline bool attacksSquare(int t, int c, int sq, int k, Bitboard occupancy) {
 inline int makeLegalMove(const Position& p, Position& child, Move m) {
     if (!makeMove(p, child, m)) return 0;
     ttPrefetch(child.key);
+    // A pawn or king move needs another pawn entry, which the child's evaluation reads first.
+    if (child.pawnKey != p.pawnKey) __builtin_prefetch(&pawnHashTable[child.pawnKey & PawnTableMask]);
     const int us = sideToMove(p);
     // Out of check, a move can only expose its own king by moving the king, by an en-passant capture
     // (two squares leave a line) or by leaving a line through the king; other moves need no test.

@@ -1,0 +1,10 @@
+// Large tables on 2 MB pages where the system allows it, so their random reads miss the address cache less.
+#pragma once
+
+#include <cstddef>
+
+constexpr size_t HugePageBytes = size_t(2) * 1024 * 1024;
+
+// Asks for 2 MB pages under [start, start + bytes); start should sit on a 2 MB boundary and the pages
+// should not be touched yet. Only a hint: elsewhere, or where the system declines, nothing changes.
+void adviseHugePages(void* start, size_t bytes);
