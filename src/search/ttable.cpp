@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "board/hugepages.h"
 
 TranspositionTable transpositionTable = {0, 0, 0, nullptr, nullptr, 0};
 
@@ -22,7 +20,6 @@ uint64_t ttBucketCountFor(int megabytes) {
 
 // A table of a few megabytes or more starts on a 2 MB boundary, so that the kernel can back it with
 // huge pages: a probe is a random access, and with small pages nearly every one also misses the TLB.
-constexpr uint64_t HugePageBytes = 2 * 1024 * 1024;
 static uint64_t tableAlignment(uint64_t count) {
     return count * sizeof(TTBucket) >= 2 * HugePageBytes ? HugePageBytes : 64;
 }
@@ -61,11 +58,7 @@ void ttAlloc(int megabytes) {
     if (!block) tableTooBig();
     const uintptr_t alignment = uintptr_t(tableAlignment(count));
     uintptr_t aligned = (uintptr_t(block) + alignment - 1) & ~(alignment - 1);
-#if defined(MADV_HUGEPAGE)
-    // Only a hint: where huge pages are switched off the table simply keeps small ones.
-    if (alignment == HugePageBytes)
-        madvise(reinterpret_cast<void*>(aligned), size_t(count * sizeof(TTBucket)), MADV_HUGEPAGE);
-#endif
+    if (alignment == HugePageBytes) adviseHugePages(reinterpret_cast<void*>(aligned), size_t(count * sizeof(TTBucket)));
     transpositionTable.block = block;
     transpositionTable.buckets = reinterpret_cast<TTBucket*>(aligned);
     transpositionTable.bucketCount = count;
