@@ -15,12 +15,6 @@ constexpr int PromotionPiece[8] = {0, 0, 0, 0, Queen, Knight, Rook, Bishop};
 // The rook's square of a castle with the king going to `to`: file h for a g-file destination, a for c.
 inline int castleRookFrom(int to) { return (to & 60) | ((to & 4) >> 1) | ((to & 4) >> 2); }
 
-inline int pieceOn(const Position& p, int c, Bitboard b) {
-    for (int t = Pawn; t <= King; ++t)
-        if (p.pieces[c][t] & b) return t;
-    return NoPiece;
-}
-
 }  // namespace
 
 int makeMove(const Position& parent, Position& child, Move m) {
@@ -46,7 +40,7 @@ int makeMove(const Position& parent, Position& child, Move m) {
 
     const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
     const Bitboard fromBit = bit(from), toBit = bit(to);
-    const int t = pieceOn(parent, s, fromBit);
+    const int t = pieceTypeOn(parent, s, from);
     // Castling rights come from the FEN's word alone; without the king and rook in place the rook
     // jump would conjure pieces out of nothing, so such a castle is refused like any illegal move.
     if (t == NoPiece || (kind == Castle && (t != King || !(parent.pieces[s][Rook] & bit(castleRookFrom(to)))))) {
@@ -117,7 +111,7 @@ int makeMove(const Position& parent, Position& child, Move m) {
     }
 
     if (parent.pieces[o][0] & toBit) {
-        const int c = pieceOn(parent, o, toBit);
+        const int c = pieceTypeOn(parent, o, to);
         if (c == King) logPrintf("ERROR: king capture here\n");
         child.capturedPiece = uint32_t(c);
         child.materialKey -= materialWeights[o][c];

@@ -27,6 +27,17 @@ inline int sideToMove(const Position& p) { return int(p.plyCount & 1); }
 inline Bitboard occupiedSquares(const Position& p) { return p.pieces[White][0] | p.pieces[Black][0]; }
 inline int kingSquare(const Position& p, int c) { return lowestSquare(p.pieces[c][King]); }
 
+// Type of colour c's piece on sq, or NoPiece. Without branches: which type stands on a square is
+// unpredictable, and the lookup sits in the inner loops of move ordering, exchanges and makeMove.
+inline int pieceTypeOn(const Position& p, int c, int sq) {
+    // The type's three binary digits, each read from the union of the types that have it set.
+    const Bitboard* b = p.pieces[c];
+    const Bitboard ones = b[Pawn] | b[Bishop] | b[Queen];
+    const Bitboard twos = b[Knight] | b[Bishop] | b[King];
+    const Bitboard fours = b[Rook] | b[Queen] | b[King];
+    return int(((ones >> sq) & 1) | (((twos >> sq) & 1) << 1) | (((fours >> sq) & 1) << 2));
+}
+
 // Castling rights are derived from the touched squares.
 inline bool canCastleShort(const Position& p, int c) {
     return (p.touchedSquares & (c == White ? 0x90ULL : 0x9000000000000000ULL)) == 0;

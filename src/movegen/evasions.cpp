@@ -69,13 +69,6 @@ inline int pieceMovesOnto(int t, int from, Bitboard occupied, Bitboard allowed, 
     return writeTargets(out, from, targets & allowed);
 }
 
-// Type of the piece of colour c on sq, or 0.
-inline int pieceOn(const Position& p, int c, int sq) {
-    for (int t = Pawn; t <= King; t++)
-        if (p.pieces[c][t] & bit(sq)) return t;
-    return NoPiece;
-}
-
 // Direct checks of sliders onto the line targets through K; both legs of the path must be open.
 int sliderChecks(Move* out, Bitboard sliders, Bitboard targets, const Bitboard* lines, const Bitboard* otherLines,
                  Bitboard queens, Bitboard occupied, int k) {
@@ -230,7 +223,7 @@ int generateQuietChecks(const Position& p, Move* out) {
             Bitboard blockers = between[sq][k] & occupied;
             if (!blockers || (blockers & (blockers - 1)) || !(blockers & own[0])) continue;
             int b = lowestSquare(blockers);
-            int t = pieceOn(p, s, b);
+            int t = pieceTypeOn(p, s, b);
             if (t == Pawn) {
                 // A pawn on the king's file stays on the line when it advances.
                 if (!diag && fileOf(b) == fileOf(k)) continue;

@@ -19,13 +19,6 @@ constexpr int8_t stageTable[5][StageColumns] = {
     {StageHash, StageEvasions, StageDeferred, StageEnd, 0, 0, 0, 0},
 };
 
-inline int typeOn(const Position& p, int c, int sq) {
-    const Bitboard b = bit(sq);
-    for (int t = King; t >= Pawn; t--)
-        if (p.pieces[c][t] & b) return t;
-    return NoPiece;
-}
-
 // Captures: the hash move first, then the most valuable victim, the least valuable attacker.
 inline int captureKey(const MovePicker& picker, int s, Move m) {
     const Position& p = *picker.position;
@@ -33,10 +26,9 @@ inline int captureKey(const MovePicker& picker, int s, Move m) {
     const int to = moveTo(m);
     if (m == (picker.hashMove & 0xffff)) return 30000;
     if (kind == EnPassant) return 14;
-    // Pawns are the most common victims: test them before the other types.
-    const int victim = (p.pieces[s ^ 1][Pawn] & bit(to)) ? int(Pawn) : typeOn(p, s ^ 1, to);
+    const int victim = pieceTypeOn(p, s ^ 1, to);
     if (kind >= PromoQueen) return 64 * victim - 2;
-    return 32 * victim - 2 * typeOn(p, s, moveFrom(m));
+    return 32 * victim - 2 * pieceTypeOn(p, s, moveFrom(m));
 }
 
 inline int evasionKey(const MovePicker& picker, int s, Move m) {
@@ -45,8 +37,8 @@ inline int evasionKey(const MovePicker& picker, int s, Move m) {
     const int to = moveTo(m);
     if (kind >= PromoQueen) return 31000;
     if (kind == EnPassant) return 30000;
-    const int attacker = typeOn(p, s, moveFrom(m));
-    const int victim = (p.pieces[s ^ 1][0] & bit(to)) ? typeOn(p, s ^ 1, to) : int(NoPiece);
+    const int attacker = pieceTypeOn(p, s, moveFrom(m));
+    const int victim = pieceTypeOn(p, s ^ 1, to);
     if (victim) return 30000 + 16 * victim - 2 * attacker;
     return int(historyRatio(historyTable, s, attacker, to) / 2);
 }
@@ -90,7 +82,7 @@ void keyAndSort(MovePicker& picker) {
             const int from = moveFrom(m);
             if (from != lastFrom) {
                 lastFrom = from;
-                type = typeOn(p, s, from);
+                type = pieceTypeOn(p, s, from);
             }
             list[i] = withKey(m, int(historyRatio(historyTable, s, type, moveTo(m))));
         }
@@ -117,7 +109,7 @@ void keyAndSort(MovePicker& picker) {
     case StageQuietChecks:
         for (int i = 0; i < count; i++) {
             const Move m = list[i] & 0xffff;
-            list[i] = withKey(m, typeOn(p, s, moveFrom(m)) == Knight ? 99 : 0);
+            list[i] = withKey(m, pieceTypeOn(p, s, moveFrom(m)) == Knight ? 99 : 0);
         }
         break;
     default:

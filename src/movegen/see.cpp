@@ -11,12 +11,6 @@ constexpr int RecaptureValue[7] = {0, 1, 3, 3, 5, 10, 999};
 
 constexpr int SeeMaxDepth = 40;  // more than the 32 pieces a board can hold
 
-int pieceOn(const Position& p, int c, Bitboard square) {
-    for (int t = Pawn; t <= King; t++)
-        if (p.pieces[c][t] & square) return t;
-    return NoPiece;
-}
-
 // Full exchange: every capture of the sequence, then the swap-rule back-up.
 int exchange(const Position& p, Move m, int byOpponent) {
     if (m & 0x2000) return 0;  // en passant, castling, rook and bishop promotions
@@ -26,8 +20,8 @@ int exchange(const Position& p, Move m, int byOpponent) {
     const Bitboard fromBit = bit(from), toBit = bit(to);
 
     int gain[SeeMaxDepth];
-    gain[0] = from == to ? 0 : MoverValue[pieceOn(p, them, toBit)];
-    int onSquare = MoverValue[pieceOn(p, us, fromBit)];
+    gain[0] = from == to ? 0 : MoverValue[pieceTypeOn(p, them, to)];
+    int onSquare = MoverValue[pieceTypeOn(p, us, from)];
 
     // The set of possible recapturers never grows during the exchange; with none, the first capture stands.
     const Bitboard* they = p.pieces[them];
@@ -123,9 +117,9 @@ bool seeAtLeast(const Position& p, Move m, int byOpponent, int threshold) {
     const int them = us ^ 1;
     const Bitboard fromBit = bit(from), toBit = bit(to);
 
-    int balance = from == to ? 0 : MoverValue[pieceOn(p, them, toBit)];
+    int balance = from == to ? 0 : MoverValue[pieceTypeOn(p, them, to)];
     if (balance < threshold) return false;
-    int onSquare = MoverValue[pieceOn(p, us, fromBit)];
+    int onSquare = MoverValue[pieceTypeOn(p, us, from)];
 
     Bitboard gone[2];  // as in the full exchange: the mover has left, the target cannot take itself
     gone[us] = fromBit;

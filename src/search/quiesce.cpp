@@ -10,14 +10,6 @@
 #include "movegen/see.h"
 #include "search/ttable.h"
 
-static inline int pieceTypeOn(const Position& p, int c, int sq) {
-    Bitboard b = bit(sq);
-    if (!(p.pieces[c][0] & b)) return NoPiece;
-    for (int t = Pawn; t < King; t++)
-        if (p.pieces[c][t] & b) return t;
-    return King;
-}
-
 int quiesce(const Position& position, int alpha, int beta, int depth, int ply, PvLine& line) {
     if (stopSearch) return 0;
     // Every early return below must leave an empty line: callers reuse theirs from move to move.
