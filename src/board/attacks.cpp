@@ -1,4 +1,4 @@
-// Builds the leaper, line and pawn-check tables and finds the slider magics at start-up.
+// Builds the leaper, line and pawn-check tables and the slider magics at start-up.
 #include "board/attacks.h"
 
 #include "board/hugepages.h"
@@ -21,13 +21,10 @@ Bitboard rookMasks[64];
 
 namespace {
 
-constexpr int BishopShift = 55;
-constexpr int RookShift = 52;
-constexpr int BishopRegion = 1 << (64 - BishopShift);
-constexpr int RookRegion = 1 << (64 - RookShift);
-constexpr int RookBase = 0;
-constexpr int BishopBase = 64 * RookRegion;
-constexpr int SliderEntries = 64 * RookRegion + 64 * BishopRegion;
+// Each square's region holds exactly as many slots as its mask has subsets (rooks first, then
+// bishops): 107,648 entries, 0.8 MB, a third of what fixed-size regions would take, so more of the
+// table stays in the caches and in the address-translation buffers.
+constexpr int SliderEntries = 102400 + 5248;
 
 // Rank and file steps of the four diagonal and the four orthogonal rays.
 constexpr int BishopSteps[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
@@ -36,6 +33,45 @@ constexpr int KnightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {
 constexpr int KingSteps[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 
 constexpr uint64_t MagicSeed = 0xa23d25db2e8a8f7cULL;  // picked among many for a short search
+
+// What the search below finds from MagicSeed, kept so that start-up only has to confirm them; the
+// search remains for a stored number that would not work.
+constexpr uint64_t RookMultipliers[64] = {
+    0x1280004004108020ULL, 0x3440004020041000ULL, 0x0600102009408200ULL, 0x8100041000090020ULL,
+    0x1200080490602200ULL, 0x2500060900080c00ULL, 0x0400441008008122ULL, 0x210000a14083000aULL,
+    0x8022800020804000ULL, 0x0101400040201000ULL, 0x0000802000100080ULL, 0x4062002042001009ULL,
+    0x1100800400080080ULL, 0x0480800400020080ULL, 0x0021000a00d40100ULL, 0x00220001005a0084ULL,
+    0x0200208008400080ULL, 0x0030104000200040ULL, 0x0040820016420020ULL, 0x1050004008040042ULL,
+    0x1002828018000400ULL, 0x1402480110204044ULL, 0x2000040019021088ULL, 0x0200020024008041ULL,
+    0x1049014100228008ULL, 0x8080a000c0005008ULL, 0x0000200080100080ULL, 0x0001002100081000ULL,
+    0x4140040080080280ULL, 0x0001002900020c00ULL, 0x0110010400481042ULL, 0x4000409200070044ULL,
+    0x0000824009800028ULL, 0x211884c010802002ULL, 0x0001002007001144ULL, 0x0000801000800801ULL,
+    0x0048008008800400ULL, 0x0810800200800400ULL, 0x4049000441000200ULL, 0x0048150082000044ULL,
+    0x8140008000408028ULL, 0x0040200050004000ULL, 0x0810002008808010ULL, 0x0000080010008080ULL,
+    0x0004000800818004ULL, 0x3012008490a20008ULL, 0x0000020110040008ULL, 0x1800c08844020021ULL,
+    0x2080044002201040ULL, 0x0001084000802500ULL, 0x0000120040208600ULL, 0x0404810805100080ULL,
+    0x0410080080040180ULL, 0xa242000410080200ULL, 0x8090620801300400ULL, 0x2000105400a10200ULL,
+    0x00208008c1001521ULL, 0x0000108021004202ULL, 0x0001430088200011ULL, 0x0329010510002009ULL,
+    0x404e00104820840aULL, 0x0002000401a81022ULL, 0x1000101099160804ULL, 0x0080210020844406ULL
+};
+constexpr uint64_t BishopMultipliers[64] = {
+    0x8124a00c01242100ULL, 0x040421080a019005ULL, 0x0104580200402200ULL, 0x001806004000400cULL,
+    0x0805104000800063ULL, 0x0006020221000401ULL, 0x000310a820280100ULL, 0x028202020c821800ULL,
+    0x0010882001040730ULL, 0x00000a0208011100ULL, 0x0c301800810201c0ULL, 0x0000042400811000ULL,
+    0x0000040420000300ULL, 0x80086b1022100008ULL, 0x5408090308124000ULL, 0x0002842108080480ULL,
+    0x10050410a0124400ULL, 0x221000040c084040ULL, 0x1841002800440080ULL, 0x0008008882024002ULL,
+    0x2410800400e01930ULL, 0x0040400808080400ULL, 0x04004004220a3000ULL, 0x0002080101010540ULL,
+    0x0220080224100400ULL, 0x285010c01a0c0d10ULL, 0x00011000170400a0ULL, 0x4000802008020020ULL,
+    0x1800802002020049ULL, 0x0202002002101002ULL, 0x4823041000440c00ULL, 0x0006028008415800ULL,
+    0x1104040600202000ULL, 0x8180901000041498ULL, 0x80d4040201010600ULL, 0x0800400822460200ULL,
+    0x08c0050200030048ULL, 0x292200a200010040ULL, 0x889a120400021282ULL, 0x0020808d0a020108ULL,
+    0x0884040a1800c000ULL, 0x0148424a20045042ULL, 0xc053001088885001ULL, 0xc620804201801800ULL,
+    0x2000080100400404ULL, 0x04102310010000a4ULL, 0x0820080283030181ULL, 0x4442068401004680ULL,
+    0x0002008420080801ULL, 0x9600840908068220ULL, 0x0401120046220c10ULL, 0x2021260020880200ULL,
+    0x0a10001082020488ULL, 0x00822c0830010010ULL, 0x0040c2040400b040ULL, 0x0002020244130244ULL,
+    0x0016120082201000ULL, 0x80000085413010a1ULL, 0x0404000100880404ULL, 0x202001000c420200ULL,
+    0x2020005040084840ULL, 0x9000006008232840ULL, 0x0000208c10b88100ULL, 0x0d92100400ac0042ULL
+};
 
 bool onBoard(int rank, int file) { return rank >= 0 && rank < 8 && file >= 0 && file < 8; }
 
@@ -92,9 +128,11 @@ Bitboard trialSlot[4096];
 uint32_t trialStamp[4096];
 uint32_t currentStamp = 0;
 
-// Finds a multiplier for one square and fills its region of sliderAttacks.
-void findMagic(int sq, const int (*steps)[2], Bitboard mask, int shift, int base, MagicEntry& entry,
-               uint64_t& rng) {
+// Finds a multiplier for one square, trying the stored one first, and fills its region of
+// sliderAttacks. Returns the region's size.
+int findMagic(int sq, const int (*steps)[2], Bitboard mask, uint64_t stored, int base, MagicEntry& entry,
+              uint64_t& rng) {
+    const int shift = 64 - popCount(mask);
     int count = 0;
     Bitboard subset = 0;
     do {
@@ -115,8 +153,8 @@ void findMagic(int sq, const int (*steps)[2], Bitboard mask, int shift, int base
     }
 
     const int wantedBits = popCount(mask) - 3;
-    for (;;) {
-        uint64_t magic = nextRandom(rng) & nextRandom(rng) & nextRandom(rng);
+    for (bool first = true;; first = false) {
+        const uint64_t magic = first ? stored : nextRandom(rng) & nextRandom(rng) & nextRandom(rng);
         // A multiplier that carries the mask into few index bits almost never works.
         if (popCount((mask * magic) >> shift) < wantedBits) continue;
         currentStamp++;
@@ -133,8 +171,9 @@ void findMagic(int sq, const int (*steps)[2], Bitboard mask, int shift, int base
         if (!works) continue;
         entry.multiplier = magic;
         entry.offset = base;
+        entry.shift = shift;
         for (int i = 0; i < count; i++) sliderAttacks[base + int((subsetOccupancy[i] * magic) >> shift)] = subsetAttacks[i];
-        return;
+        return count;
     }
 }
 
@@ -143,8 +182,7 @@ bool boardBuilt = false;
 
 }  // namespace
 
-// Non-overlapping regions: 4096 slots per rook square, then 512 per bishop square. Read at random by
-// every slider lookup: 2 MB pages keep its address translations cached.
+// Read at random by every slider lookup: 2 MB pages keep its address translations cached.
 alignas(HugePageBytes) Bitboard sliderAttacks[SliderEntries];
 
 void initAttacks() {
@@ -185,11 +223,11 @@ void initAttacks() {
     }
 
     uint64_t rng = MagicSeed;
-    for (int sq = 0; sq < 64; sq++) {
-        findMagic(sq, RookSteps, rookMasks[sq], RookShift, RookBase + sq * RookRegion, rookMagics[sq], rng);
-        findMagic(sq, BishopSteps, bishopMasks[sq], BishopShift, BishopBase + sq * BishopRegion, bishopMagics[sq],
-                  rng);
-    }
+    int base = 0;
+    for (int sq = 0; sq < 64; sq++)
+        base += findMagic(sq, RookSteps, rookMasks[sq], RookMultipliers[sq], base, rookMagics[sq], rng);
+    for (int sq = 0; sq < 64; sq++)
+        base += findMagic(sq, BishopSteps, bishopMasks[sq], BishopMultipliers[sq], base, bishopMagics[sq], rng);
 }
 
 void initBoard() {

@@ -6,6 +6,7 @@
 struct MagicEntry {
     uint64_t multiplier;
     int32_t offset;
+    int32_t shift;  // 64 minus the mask's bit count
 };
 
 extern Bitboard knightAttacks[64];
@@ -26,12 +27,12 @@ extern Bitboard sliderAttacks[];
 
 inline Bitboard bishopAttacks(int sq, Bitboard occupancy) {
     const MagicEntry& m = bishopMagics[sq];
-    return sliderAttacks[m.offset + int(((occupancy & bishopMasks[sq]) * m.multiplier) >> 55)];
+    return sliderAttacks[m.offset + int(((occupancy & bishopMasks[sq]) * m.multiplier) >> m.shift)];
 }
 
 inline Bitboard rookAttacks(int sq, Bitboard occupancy) {
     const MagicEntry& m = rookMagics[sq];
-    return sliderAttacks[m.offset + int(((occupancy & rookMasks[sq]) * m.multiplier) >> 52)];
+    return sliderAttacks[m.offset + int(((occupancy & rookMasks[sq]) * m.multiplier) >> m.shift)];
 }
 
 inline Bitboard queenAttacks(int sq, Bitboard occupancy) {

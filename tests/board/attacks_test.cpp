@@ -45,9 +45,10 @@ TEST(SliderAttacks, MatchRayWalkOnRandomOccupanciesForEverySquare) {
     }
 }
 
-TEST(SliderAttacks, EveryRelevantSubsetOfTheCornerAndCentreMasks) {
-    // The corners carry the largest rook masks; a full enumeration leaves no index collision unseen.
-    for (int s : {sq("a1"), sq("h1"), sq("a8"), sq("h8"), sq("d4"), sq("e5")}) {
+TEST(SliderAttacks, EveryRelevantSubsetOfEverySquare) {
+    // The squares' regions lie end to end in one table, so a collision within a region or an overlap
+    // with the next one only shows when every subset of every mask is read back after the build.
+    for (int s = 0; s < 64; s++) {
         Bitboard subset = 0;
         do {
             ASSERT_EQ(rookAttacks(s, subset), walkRays(s, subset, StraightSteps)) << s;
