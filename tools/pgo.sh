@@ -4,9 +4,11 @@
 # program from the recorded profile. The plain build is not touched.
 # usage: tools/pgo.sh [build directory, default build-pgo] [workload depth, default 9]
 # The result is <build directory>/Orvend64; it answers exactly as the plain build does.
-# Set ORVEND_PGO_FLAGS to add compiler flags to both builds (e.g. "-march=native" for a program that is
-# to run on this machine only), ORVEND_PGO_LTO=ON to add link-time optimisation (it gained nothing
-# measurable where it was tried).
+# It uses clang with llvm-profdata when both are there (Debian packages clang and llvm), else g++:
+# with g++'s profile the program measured slower than the plain build, with clang's faster.
+# ORVEND_PGO_COMPILER=clang++ or g++ picks one; ORVEND_PGO_FLAGS adds compiler flags to both builds
+# (e.g. "-march=native" for a program that is to run on this machine only); ORVEND_PGO_LTO=ON adds
+# link-time optimisation (clang needs the LLVM linker plugin for it).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -16,21 +18,62 @@ profile="$(pwd)/$build/profile"
 extra="${ORVEND_PGO_FLAGS:-}"
 lto="${ORVEND_PGO_LTO:-OFF}"
 
+# llvm-profdata of clang's own version, or the unversioned one.
+profdata=""
+if command -v clang++ >/dev/null 2>&1; then
+    major="$(clang++ -dumpversion | cut -d. -f1)"
+    profdata="$(command -v "llvm-profdata-$major" || command -v llvm-profdata || true)"
+fi
+compiler="${ORVEND_PGO_COMPILER:-}"
+if [ -z "$compiler" ]; then
+    if [ -n "$profdata" ]; then
+        compiler=clang++
+    else
+        compiler=g++
+        echo "pgo: clang or llvm-profdata missing, using g++ (its profile measured slower than the plain build)" >&2
+    fi
+fi
+case "$compiler" in
+    *clang*)
+        [ -n "$profdata" ] || { echo "pgo: llvm-profdata is missing (Debian package llvm)" >&2; exit 1; }
+        generate="-fprofile-generate=$profile"
+        use="-fprofile-use=$profile/merged.profdata -Wno-profile-instr-unprofiled -Wno-profile-instr-out-of-date"
+        ;;
+    *)
+        generate="-fprofile-generate -fprofile-update=prefer-atomic -fprofile-dir=$profile"
+        use="-fprofile-use -fprofile-correction -Wno-missing-profile -fprofile-dir=$profile"
+        ;;
+esac
+
 configure() {
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVEND_BUILD32=OFF -DORVEND_TESTS=OFF \
-        -DORVEND_BENCH=OFF -DCMAKE_INTERPROCEDURAL_OPTIMIZATION="$lto" -DCMAKE_CXX_FLAGS="$extra $1" >/dev/null
+    cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=Release -DORVEND_BUILD32=OFF \
+        -DORVEND_TESTS=OFF -DORVEND_BENCH=OFF -DCMAKE_INTERPROCEDURAL_OPTIMIZATION="$lto" \
+        -DCMAKE_CXX_FLAGS="$extra $1" >/dev/null
 }
 
-# 1. Instrumented program; a profile left from an earlier run would be merged into the new one.
+# 1. Instrumented program; a profile left from an earlier run would be merged into the new one. A build
+#    directory made with the other compiler is started afresh, since CMake cannot switch compilers.
 rm -rf "$profile"
-configure "-fprofile-generate -fprofile-update=prefer-atomic -fprofile-dir=$profile"
+if [ -f "$build/CMakeCache.txt" ]; then
+    cached="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")"
+    [ "$(basename "$cached")" = "$(basename "$compiler")" ] || rm -rf "$build"
+fi
+configure "$generate"
 cmake --build "$build" -j2 --target Orvend64 >/dev/null
 
 # 2. The workload: the profile is written when the program ends.
 bash tools/search_nps.sh "$build/Orvend64" "$depth" >/dev/null
-[ -n "$(find "$profile" -name '*.gcda' 2>/dev/null)" ] || { echo "pgo: no profile was written" >&2; exit 1; }
+case "$compiler" in
+    *clang*)
+        compgen -G "$profile/*.profraw" >/dev/null || { echo "pgo: no profile was written" >&2; exit 1; }
+        "$profdata" merge -o "$profile/merged.profdata" "$profile"/*.profraw
+        ;;
+    *)
+        [ -n "$(find "$profile" -name '*.gcda' 2>/dev/null)" ] || { echo "pgo: no profile was written" >&2; exit 1; }
+        ;;
+esac
 
 # 3. The same objects rebuilt from the profile (same build directory, so every object finds its record).
-configure "-fprofile-use -fprofile-correction -Wno-missing-profile -fprofile-dir=$profile"
+configure "$use"
 cmake --build "$build" -j2 --target Orvend64 >/dev/null
-echo "profile-guided program: $build/Orvend64"
+echo "profile-guided program ($compiler): $build/Orvend64"
