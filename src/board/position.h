@@ -31,6 +31,8 @@ inline int kingSquare(const Position& p, int c) { return lowestSquare(p.pieces[c
 // unpredictable, and the lookup sits in the inner loops of move ordering, exchanges and makeMove.
 inline int pieceTypeOn(const Position& p, int c, int sq) {
     // The type's three binary digits, each read from the union of the types that have it set.
+    static_assert(Bishop == (Pawn | Knight) && Rook == 4 && Queen == (Pawn | Rook) && King == (Knight | Rook),
+                  "the unions below follow the types' numbers");
     const Bitboard* b = p.pieces[c];
     const Bitboard ones = b[Pawn] | b[Bishop] | b[Queen];
     const Bitboard twos = b[Knight] | b[Bishop] | b[King];
