@@ -6,6 +6,8 @@
 # "go" and "bestmove" (read from /proc, so Linux only): other work on the machine slows the clock of
 # both programs but not their processor time. The ratio Orvend / other is printed last.
 # usage: tools/compare_nps.sh <Orvend program> [other engine, default glaurung] [depth, default 14] [rounds, default 1]
+# On a virtual machine whose processors run at different speeds (on our 2-core test machine the second
+# was up to 30% slower), pin both engines to one processor: taskset -c 0 bash tools/compare_nps.sh ...
 set -euo pipefail
 
 orvend="$1"
