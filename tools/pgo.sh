@@ -4,9 +4,9 @@
 # program from the recorded profile. The plain build is not touched.
 # usage: tools/pgo.sh [build directory, default build-pgo] [workload depth, default 9]
 # The result is <build directory>/Orvend64; it answers exactly as the plain build does.
-# It uses clang with llvm-profdata when both are there (Debian packages clang and llvm), else g++:
-# with g++'s profile the program measured slower than the plain build, with clang's faster.
-# ORVEND_PGO_COMPILER=clang++ or g++ picks one; ORVEND_PGO_FLAGS adds compiler flags to both builds
+# It uses the newest clang whose own version of llvm-profdata is there (Debian packages clang-19 and
+# llvm-19, or clang and llvm), else g++: with g++'s profile the program measured slower than the plain
+# build, with clang's faster. ORVEND_PGO_COMPILER (g++, clang++, clang++-19...) picks one; ORVEND_PGO_FLAGS adds compiler flags to both builds
 # (e.g. "-march=native" for a program that is to run on this machine only); ORVEND_PGO_LTO=ON adds
 # link-time optimisation (clang needs the LLVM linker plugin for it).
 set -euo pipefail
@@ -14,20 +14,43 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-pgo}"
 depth="${2:-9}"
-profile="$(pwd)/$build/profile"
+case "$build" in
+    /*) profile="$build/profile" ;;
+    *) profile="$(pwd)/$build/profile" ;;
+esac
 extra="${ORVEND_PGO_FLAGS:-}"
 lto="${ORVEND_PGO_LTO:-OFF}"
 
-# llvm-profdata of clang's own version, or the unversioned one.
-profdata=""
-if command -v clang++ >/dev/null 2>&1; then
-    major="$(clang++ -dumpversion | cut -d. -f1)"
-    profdata="$(command -v "llvm-profdata-$major" || command -v llvm-profdata || true)"
-fi
+# llvm-profdata of the clang's own version, versioned or not: a profile written by one version is
+# unreadable to another. Prints nothing when there is none.
+profdataFor() {
+    command -v "$1" >/dev/null 2>&1 || return 0
+    local major
+    major="$("$1" -dumpversion | cut -d. -f1)"
+    if command -v "llvm-profdata-$major"; then
+        return 0
+    fi
+    if command -v llvm-profdata >/dev/null 2>&1 &&
+        llvm-profdata merge --version 2>/dev/null | grep -qE "LLVM version $major\."; then
+        command -v llvm-profdata
+    fi
+}
+# The newest clang with its llvm-profdata: on our test machine clang 19's program took 0.96 of the
+# time of clang 14's.
+newestClang() {
+    local candidate
+    for candidate in $(compgen -c clang++- | grep -E '^clang\+\+-[0-9]+$' | sort -t- -k2 -rn | uniq) clang++; do
+        if [ -n "$(profdataFor "$candidate")" ]; then
+            echo "$candidate"
+            return
+        fi
+    done
+}
 compiler="${ORVEND_PGO_COMPILER:-}"
 if [ -z "$compiler" ]; then
-    if [ -n "$profdata" ]; then
-        compiler=clang++
+    clang="$(newestClang)"
+    if [ -n "$clang" ]; then
+        compiler="$clang"
     else
         compiler=g++
         echo "pgo: clang or llvm-profdata missing, using g++ (its profile measured slower than the plain build)" >&2
@@ -35,6 +58,7 @@ if [ -z "$compiler" ]; then
 fi
 case "$compiler" in
     *clang*)
+        profdata="$(profdataFor "$compiler")"
         [ -n "$profdata" ] || { echo "pgo: llvm-profdata is missing (Debian package llvm)" >&2; exit 1; }
         generate="-fprofile-generate=$profile"
         use="-fprofile-use=$profile/merged.profdata -Wno-profile-instr-unprofiled -Wno-profile-instr-out-of-date"
