@@ -53,12 +53,15 @@ void ttAlloc(int megabytes) {
     // Sizes are worked out in 64 bits so that a 32-bit build refuses rather than wraps.
     uint64_t bytes = blockBytes(count);
     if (bytes > uint64_t(SIZE_MAX)) tableTooBig();
-    // Fresh zeroed pages cost nothing until the search touches them, so a big table is ready at once.
     void* block = std::calloc(size_t(bytes), 1);
     if (!block) tableTooBig();
     const uintptr_t alignment = uintptr_t(tableAlignment(count));
     uintptr_t aligned = (uintptr_t(block) + alignment - 1) & ~(alignment - 1);
     if (alignment == HugePageBytes) adviseHugePages(reinterpret_cast<void*>(aligned), size_t(count * sizeof(TTBucket)));
+    // Bring every page in now, while the interface waits for "readyok", rather than during the first
+    // searches on the engine's clock. The pages are zero already: one write per page maps them.
+    volatile char* page = reinterpret_cast<volatile char*>(aligned);
+    for (uint64_t offset = 0; offset < count * sizeof(TTBucket); offset += 4096) page[offset] = 0;
     transpositionTable.block = block;
     transpositionTable.buckets = reinterpret_cast<TTBucket*>(aligned);
     transpositionTable.bucketCount = count;

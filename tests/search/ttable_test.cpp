@@ -4,6 +4,12 @@
 #if defined(__unix__)
 #include <sys/resource.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <vector>
+#endif
 
 #include "search/ttable.h"
 
@@ -44,6 +50,23 @@ TEST_F(TTableTest, AllocGivesAnEmptyTableOfTheComputedSize) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(transpositionTable.buckets) % 64, 0u);
     EXPECT_EQ(ttLookup(0x123456789abcdefULL), nullptr);
 }
+
+#if defined(__linux__)
+// The first search must not spend the engine's clock on mapping the table's pages: they are all in
+// memory once the allocation returns.
+TEST(TTableAlloc, EveryPageIsInMemoryBeforeTheFirstSearch) {
+    ttAlloc(64);
+    const uintptr_t pageBytes = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(transpositionTable.buckets) & ~(pageBytes - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(transpositionTable.buckets + transpositionTable.bucketCount);
+    std::vector<unsigned char> resident((end - start + pageBytes - 1) / pageBytes);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(start), end - start, resident.data()), 0);
+    size_t missing = 0;
+    for (unsigned char r : resident) missing += (r & 1) ? 0 : 1;
+    EXPECT_EQ(missing, 0u) << "of " << resident.size() << " pages";
+    ttRelease();
+}
+#endif
 
 TEST_F(TTableTest, StoreThenLookupReturnsAllFields) {
     ttNewSearch();
