@@ -44,6 +44,19 @@ if g++ -m32 "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null && ! "$probe/probe"
 fi
 rm -rf "$probe"
 
+echo "== The engine alone, as the README builds it on a machine with only cmake and g++"
+rm -rf build-plain && mkdir build-plain
+cmake -S . -B build-plain -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >build-plain/configure.log
+grep -q "GoogleTest not found (Debian package libgtest-dev" build-plain/configure.log ||
+    { echo "no message about the missing GoogleTest" >&2; exit 1; }
+grep -q "Google Benchmark not found (Debian package libbenchmark-dev" build-plain/configure.log ||
+    { echo "no message about the missing Google Benchmark" >&2; exit 1; }
+cmake --build build-plain -j "$jobs" --target Orvend64
+reply="$(printf 'uci\nquit\n' | ./build-plain/Orvend64)"
+grep -qx "id name Orvend64 2.03 DC" <<<"$reply" && grep -qx "uciok" <<<"$reply" ||
+    { echo "the engine built without the test libraries does not answer uci:" >&2; echo "$reply" >&2; exit 1; }
+
 echo "== Release build and all tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
