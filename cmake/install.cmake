@@ -11,6 +11,16 @@
 # Tests, benchmarks and perft tools are not installed.
 
 include(GNUInstallDirs)
+# Elsewhere the programs go to <prefix>/bin, without links, manual page or package.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  foreach(program Orvend64 Orvend32)
+    if(TARGET ${program})
+      install(TARGETS ${program} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+    endif()
+  endforeach()
+  return()
+endif()
+
 set(ORVEND_GAMES_DIR "games" CACHE STRING "Directory of the installed programs, relative to the prefix")
 set(ORVEND_MAN6_DIR "${CMAKE_INSTALL_MANDIR}/man6")
 set(ORVEND_LINK_DIR "${CMAKE_BINARY_DIR}/install-links")

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Builds Orvend and runs every test: a Release build with all tests (long ones included), a build
-# with address and undefined-behaviour sanitizers that runs all but the long tests, the session
-# tests under the thread sanitizer, and a bounded fuzzing run of each fuzz target with clang
-# (FUZZ_SECONDS per target, 60 unless set).
+# Builds Orvend and runs every test: a Release build with all tests (long ones included) and the
+# Debian packages made from it (tools/check_package.sh), a build with address and undefined-behaviour
+# sanitizers that runs all but the long tests, the session tests under the thread sanitizer, and a
+# bounded fuzzing run of each fuzz target with clang (FUZZ_SECONDS per target, 60 unless set).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 jobs="$(nproc 2>/dev/null || echo 2)"
 
 # Tools and libraries the build needs; installed only when missing.
-packages=(cmake g++ g++-multilib libgtest-dev libbenchmark-dev polyglot clang libclang-rt-dev)
+packages=(cmake g++ g++-multilib libgtest-dev libbenchmark-dev polyglot clang libclang-rt-dev dpkg-dev man-db)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -61,6 +61,9 @@ echo "== Release build and all tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
+
+echo "== Debian package and installation"
+bash tools/check_package.sh build
 
 echo "== Sanitizer build and the tests not labelled slow"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DORVEND_SANITIZE=ON -DORVEND_BUILD32=OFF -DORVEND_BENCH=OFF
