@@ -52,7 +52,8 @@ else()
   set(ORVEND_MAN_SUFFIX "")
 endif()
 
-# Installs program (a target) with the lower-case name link for it, and a manual page name for it.
+# Installs the program target with a name of its own for the manual page and, if link is not empty,
+# a second name (a symbolic link) for the program.
 function(orvend_install_program target link component)
   install(TARGETS ${target} RUNTIME DESTINATION "${ORVEND_GAMES_DIR}" COMPONENT ${component})
   file(CREATE_LINK "orvend.6${ORVEND_MAN_SUFFIX}" "${ORVEND_LINK_DIR}/${target}.6${ORVEND_MAN_SUFFIX}" SYMBOLIC)
