@@ -302,16 +302,76 @@ TEST_P(Session, FloodOfSearchesIsServedInFullAndIsreadyAtOnce) {
     EXPECT_EQ(bestMoves(runToEnd({"stop"})).size(), 151u);
 }
 
-TEST_P(Session, FloodBeyondEveryBufferEndsASearchOnlyStopCouldEnd) {
+TEST_P(Session, FloodBeyondTheInputStoreEndsASearchOnlyStopCouldEnd) {
     start();
-    // Once the held lines and the input ring are full, the "stop" at the end cannot be read before the
-    // search ends: the infinite search stops by itself, as at the end of input, and nothing is lost.
-    std::string burst = "position startpos\ngo infinite\n";
-    for (int i = 0; i < 300; i++) burst += "go depth 1\n";
-    sendText(engine, burst + "isready\nstop\n");
+    // Once the input store is full of lines that wait for the search, the "stop" at the end cannot be
+    // read before the search ends: the infinite search stops by itself, as at the end of input, and
+    // nothing is lost. The lines are long and make no reply, so that the engine never waits for its
+    // output to be read while this side is still writing.
+    const std::string waiting = "setoption name Ponder value false" + std::string(8150, ' ') + "\n";
+    const size_t count = (size_t(18) << 20) / waiting.size();
+    std::string flood;
+    flood.reserve(count * waiting.size());
+    for (size_t i = 0; i < count; i++) flood += waiting;
+    sendText(engine, "position startpos\ngo infinite\n" + flood + "isready\nstop\n");
     std::vector<std::string> out = runToEnd({});
-    EXPECT_EQ(bestMoves(out).size(), 301u);
-    EXPECT_EQ(std::count(out.begin(), out.end(), "readyok"), 1);
+    EXPECT_EQ(bestMoves(out).size(), 1u);
+    ASSERT_EQ(std::count(out.begin(), out.end(), "readyok"), 1);
+    EXPECT_GT(std::find(out.begin(), out.end(), "readyok"), std::find(out.begin(), out.end(), bestMoves(out)[0]));
+}
+
+struct OvertakeCase {
+    const char* go;
+    const char* last;  // the line that ends the search (or the process)
+};
+
+// "stop", "ponderhit", "isready" and "quit" reach a search however many waiting lines stand before them
+// in the input; every waiting line still runs after "bestmove", in the order it came.
+TEST_P(Session, ServedCommandsOvertakeAThousandWaitingLines) {
+    // A guard only: the searches last ten minutes unless a served command ends them.
+    constexpr int GuardMs = 30000;
+    const OvertakeCase cases[] = {
+        {"go movetime 600000", "stop"},
+        {"go ponder movetime 1", "ponderhit"},
+        {"go movetime 600000", "quit"},
+    };
+    for (const OvertakeCase& c : cases) {
+        EngineProcess e;
+        ASSERT_TRUE(startEngine(e, GetParam()));
+        // A small table keeps each option change (which clears it) cheap.
+        std::string flood = std::string("setoption name Hash value 1\nposition startpos\n") + c.go + "\n";
+        std::vector<std::string> replies;
+        for (int i = 0; i < 1000; i++) {
+            if (i % 10 == 9) {
+                flood += "setoption name waiting" + std::to_string(i) + " value 1\n";
+                replies.push_back("info string waiting" + std::to_string(i) + " not recognized");
+            } else {
+                flood += "setoption name Drawscore value " + std::to_string(i % 50) + "\n";
+            }
+        }
+        sendText(e, flood + "isready\n");
+        std::vector<std::string> before;
+        ASSERT_TRUE(waitForPrefix(e, "readyok", &before, GuardMs)) << c.go;
+        EXPECT_TRUE(bestMoves(before).empty()) << c.go;
+        sendLine(e, c.last);
+        if (std::string(c.last) == "quit") {
+            EXPECT_EQ(waitForExit(e, GuardMs), 0);
+            EXPECT_EQ(e.output.find("bestmove"), std::string::npos);
+            continue;
+        }
+        ASSERT_TRUE(waitForPrefix(e, "bestmove", nullptr, GuardMs)) << c.go;
+        sendLine(e, "uci");
+        std::vector<std::string> after;
+        ASSERT_TRUE(waitForPrefix(e, "uciok", &after, HangGuardMs)) << c.go;
+        after.erase(std::remove_if(after.begin(), after.end(),
+                                   [](const std::string& line) { return line.rfind("info string waiting", 0) != 0; }),
+                    after.end());
+        EXPECT_EQ(after, replies) << c.go;
+        std::string listing = e.output.substr(e.output.rfind("id name"));
+        EXPECT_NE(listing.find("option name Drawscore type spin default 48 min -50 max 50"), std::string::npos) << c.go;
+        closeInput(e);
+        EXPECT_EQ(waitForExit(e), 0) << c.go;
+    }
 }
 
 TEST_P(Session, QuitEndsARunningSearch) {
