@@ -374,6 +374,68 @@ TEST_P(Session, ServedCommandsOvertakeAThousandWaitingLines) {
     }
 }
 
+struct OutOfRangeCase {
+    std::string line;
+    std::string shows;  // the line the next "uci" listing must hold, when there is one to check
+};
+
+// A number that does not fit its variable is read as the nearest value it holds, and never switches
+// off another limit of the same command: every search below ends by a limit it was given.
+TEST_P(Session, NumbersOutOfRangeNeverSwitchAnotherLimitOff) {
+    const std::string huge = "99999999999999999999", negative = "-" + huge;
+    std::vector<OutOfRangeCase> cases;
+    for (const char* keyword : {"nodes", "wtime", "btime", "winc", "binc", "movestogo", "depth"})
+        for (const std::string& value : {huge, negative, std::string("x")})
+            cases.push_back({std::string("go ") + keyword + " " + value + " movetime 300", ""});
+    for (const std::string& value : {huge, negative, std::string("x")})
+        cases.push_back({"go movetime " + value + " depth 5", ""});
+    const std::string int32Max = "2147483647", int32Min = "-2147483648";
+    const struct {
+        const char* name;
+        const char* listing;  // up to the value
+        const char* tail;     // after it
+        std::string values[3];  // as listed after the huge, the negative and the non-numeric value
+    } options[] = {
+        {"MultiPV", "option name MultiPV type spin default ", " min 1 max 99", {"99", "1", "1"}},
+        {"Red depth threshold", "option name Red depth threshold type spin default ", " min 0 max 100",
+         {int32Max, int32Min, "0"}},
+        {"King Safety Aggressiveness", "option name King Safety Aggressiveness type spin default ", " min 0 max 10",
+         {int32Max, int32Min, "0"}},
+        {"move overhead milliseconds", "option name move overhead milliseconds type spin default ",
+         " min 0 max 30000", {int32Max, int32Min, "0"}},
+        {"Drawscore", "option name Drawscore type spin default ", " min -50 max 50", {int32Max, int32Min, "0"}},
+    };
+    for (const auto& option : options) {
+        const std::string values[3] = {huge, negative, "x"};
+        for (int i = 0; i < 3; i++)
+            cases.push_back({std::string("setoption name ") + option.name + " value " + values[i],
+                             option.listing + option.values[i] + option.tail});
+    }
+    // A size beyond the range (4 GB to allocate) is the HashLimit test's.
+    for (const char* value : {"-99999999999999999999", "x"})
+        cases.push_back({std::string("setoption name Hash value ") + value,
+                         "option name Hash type spin default 0 min 0 max 4096"});
+
+    start();
+    sendLine(engine, "position startpos");
+    for (const OutOfRangeCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        sendLine(engine, c.line);
+        if (c.line.rfind("go ", 0) != 0) {
+            sendLine(engine, "uci");
+            std::vector<std::string> listing;
+            ASSERT_TRUE(waitForPrefix(engine, "uciok", &listing));
+            EXPECT_NE(std::find(listing.begin(), listing.end(), c.shows), listing.end());
+            // The clock still ends a search after the option's change.
+            sendLine(engine, "go wtime 1000 btime 1000");
+        }
+        // A guard only: each search has a limit of 0.3 seconds or a few plies.
+        ASSERT_TRUE(waitForPrefix(engine, "bestmove", nullptr, 20000));
+    }
+    closeInput(engine);
+    EXPECT_EQ(waitForExit(engine), 0);
+}
+
 TEST_P(Session, QuitEndsARunningSearch) {
     start();
     sendLine(engine, "position startpos");
