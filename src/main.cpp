@@ -38,7 +38,10 @@ int main(int argc, char** argv) {
     openBook();
     initFileWindowMask();
     setvbuf(stdout, nullptr, _IONBF, 0);
-    setvbuf(stdin, nullptr, _IONBF, 0);
+    // Only the input reader reads standard input, and a line still reaches it as soon as it is
+    // complete; read in blocks rather than byte by byte, a flood of lines is read in a moment, so that
+    // a "stop" behind it is not kept waiting.
+    setvbuf(stdin, nullptr, _IOFBF, 1 << 16);
     fflush(nullptr);
 
     if (!readSwitches(argc, argv)) return -1;
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
     for (;;) {
         uciStep();
         // Once input has ended and every line read has been executed, nothing more can happen.
-        if (inputExhausted() && heldCommandCount() == 0) endProcess(0);
+        if (inputExhausted()) endProcess(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

@@ -89,6 +89,20 @@ int64_t entryCount() {
     return int64_t(size) / EntrySize;
 }
 
+// A size that is no whole number of entries shows a file cut short, or one that is no book at all;
+// the only check that costs nothing. The whole entries are still used: the part entry is never read.
+void reportPartEntry(int64_t size) {
+    const int64_t spare = size % EntrySize;
+    if (spare == 0) return;
+    char text[sizeof bookFileName + 128];
+    snprintf(text, sizeof text,
+             "Book file %s is %" PRId64 " bytes, not a whole number of 16-byte entries: the last %" PRId64
+             " bytes are ignored\n",
+             bookFileName, size, spare);
+    fputs(text, stderr);
+    logPrintf("%s", text);
+}
+
 // Coordinate text of a book move; castling, written as the king taking its own rook, becomes the
 // king's two-square move while that king is still at home.
 void bookMoveText(const Position& root, uint32_t move, char out[6]) {
@@ -144,6 +158,7 @@ void openBook() {
         close(fd);
         return;
     }
+    reportPartEntry(int64_t(info.st_size));
     bookFile = fdopen(fd, "rb");
     if (!bookFile) {
         close(fd);

@@ -60,7 +60,8 @@ void applyMoveWords(char** words, int first, int count) {
     }
 }
 
-// strtol/strtoll in base 10, kept within the range of the target.
+// strtoll in base 10: a number beyond 64 bits reads as the nearest 64-bit value, never wrapped, and
+// the same in both builds.
 long long readNumber(const char* text) { return strtoll(text, nullptr, 10); }
 
 int clampToInt(long long n, long long low, long long high) {
@@ -188,19 +189,16 @@ void readGoLimits(char** words, int count) {
         }
         const char* value = words[++i];
         switch (k) {
-            case KeyNodes: {
-                long long n = readNumber(value);
-                nodeLimit = n < 0 ? 0 : uint64_t(n);
-                break;
-            }
+            // A negative count read as unsigned is beyond any search: no limit in practice.
+            case KeyNodes: nodeLimit = uint64_t(readNumber(value)); break;
             case KeyWtime: searchLimits.wtime = readMilliseconds(value); break;
             case KeyBtime: searchLimits.btime = readMilliseconds(value); break;
             case KeyWinc: searchLimits.winc = readMilliseconds(value); break;
             case KeyBinc: searchLimits.binc = readMilliseconds(value); break;
             // A negative count would divide the clock by zero or by less than one move.
-            case KeyMovestogo: searchLimits.movestogo = clampToInt(strtol(value, nullptr, 10), 0, INT_MAX); break;
-            case KeyMovetime: searchLimits.movetime = double(strtol(value, nullptr, 10)) * 0.001; break;
-            case KeyDepth: searchLimits.depth = clampToInt(strtol(value, nullptr, 10), INT_MIN, 99); break;
+            case KeyMovestogo: searchLimits.movestogo = clampToInt(readNumber(value), 0, INT_MAX); break;
+            case KeyMovetime: searchLimits.movetime = double(readNumber(value)) * 0.001; break;
+            case KeyDepth: searchLimits.depth = clampToInt(readNumber(value), INT_MIN, 99); break;
             default: break;
         }
     }

@@ -48,7 +48,9 @@ static void capByGivenClock(double timeLeft, double overhead) {
 }
 
 TimeBudget allocateTime(const SearchLimits& limits, int side) {
-    const double overhead = moveOverheadMs * 0.001;
+    // The overhead is time lost on the way to the front end; a negative one cannot give time back,
+    // and would stretch every clock search without bound.
+    const double overhead = moveOverheadMs > 0 ? moveOverheadMs * 0.001 : 0;
     const double timeLeft = side == White ? limits.wtime : limits.btime;
     const double increment = side == White ? limits.winc : limits.binc;
     hardLimitSeconds = NoHardLimit;
@@ -56,9 +58,11 @@ TimeBudget allocateTime(const SearchLimits& limits, int side) {
     TimeBudget budget = {MaxSearchDepth, NoTimeLimitSeconds};
 
     if (limits.depth > 0 || limits.infinite) {
-        // Only "stop" ends an infinite search, so a clock beside it bounds nothing.
+        // Only "stop" ends an infinite search, so a clock beside it bounds nothing. A move time beside
+        // a depth ends the search like the clock does: whichever limit comes first.
         if (!limits.infinite) {
             budget.maxDepth = limits.depth < MaxSearchDepth ? limits.depth : MaxSearchDepth;
+            if (limits.movetime != 0) hardLimitSeconds = clockCap(limits.movetime, overhead);
             capByGivenClock(timeLeft, overhead);
         }
         searchTimeFactorPercent = timeFactorPercent;

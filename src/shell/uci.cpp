@@ -1,4 +1,4 @@
-// The UCI command interpreter: one command line per call, from the input ring or the held queue.
+// The UCI command interpreter: one command line per call, from the input store.
 #include "shell/uci.h"
 
 #include <cstdio>
@@ -32,91 +32,29 @@ constexpr uint32_t HashSetoption = hashOf("setoption");
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Lines that arrive during a search and would change what the search uses wait here, in order,
-// until "bestmove" has been written. Static storage: nothing is allocated during a search. No line
-// is ever dropped: a "position" that the next line replaces before any other command is folded
-// into it, and while every slot is taken the lines that must wait stay in the input ring (whose
-// reader then waits for room), while the lines served at once are still picked out of it.
-constexpr int HeldSlots = 128;
-char heldLines[HeldSlots][InputLineSize];
-int heldFirst = 0;
-int heldCount = 0;
-
 bool searchActive() { return searchRunning || selfTestMode; }
 
 // The line as executed ends at its first form feed, line feed or carriage return.
 bool endsLine(char c) { return c == 0 || c == '\f' || c == '\n' || c == '\r'; }
 
-// Copies the first count words of the line as executed (at most 15 characters each, longer ones
-// cut) into words; words the line does not have are empty.
-void leadingWords(const char* line, char words[][16], int count) {
-    for (int w = 0; w < count; w++) {
-        while (*line == ' ' || *line == '\t') line++;
-        size_t length = 0;
-        while (!endsLine(line[length]) && line[length] != ' ' && line[length] != '\t') length++;
-        size_t kept = length < 15 ? length : 15;
-        memcpy(words[w], line, kept);
-        words[w][kept] = 0;
-        line += length;
-    }
-}
-
-// The commands that change what a running search uses; every other line is served at once
-// ("stop", "ponderhit", "isready", "quit", "uci", blanks, and the ignored words, which are only logged).
+// The commands that change what a running search uses: during a search they stay unread in the
+// input store, in order, until "bestmove" has been written, while the lines behind them that are
+// served at once ("stop", "ponderhit", "isready", "quit", "uci", blanks, and the ignored words, which
+// are only logged) are picked out past them.
 bool waitsForSearchEnd(const char* line) {
-    char first[1][16];
-    leadingWords(line, first, 1);
-    return strcmp(first[0], "position") == 0 || strcmp(first[0], "go") == 0 || strcmp(first[0], "setoption") == 0;
+    while (*line == ' ' || *line == '\t') line++;
+    size_t length = 0;
+    while (!endsLine(line[length]) && line[length] != ' ' && line[length] != '\t') length++;
+    static const char* const waiting[] = {"position", "go", "setoption"};
+    for (const char* word : waiting)
+        if (length == strlen(word) && memcmp(line, word, length) == 0) return true;
+    return false;
 }
 
-enum PositionKind { NoPosition, PositionWithoutRoot, PositionWithRoot, PositionFatal };
-
-// "position" with no second word changes nothing; with "fen" or "startpos" it replaces the whole
-// game history; with any other word it ends the process.
-PositionKind positionKindOf(const char* line) {
-    char words[2][16];
-    leadingWords(line, words, 2);
-    if (strcmp(words[0], "position") != 0) return NoPosition;
-    if (words[1][0] == 0) return PositionWithoutRoot;
-    if (strcmp(words[1], "fen") == 0 || strcmp(words[1], "startpos") == 0) return PositionWithRoot;
-    return PositionFatal;
-}
-
-// True when line, held next, would make the last held line's effect vanish: both name a position
-// and nothing stands between them.
-bool foldsIntoLastHeld(const char* line) {
-    if (heldCount == 0 || positionKindOf(line) != PositionWithRoot) return false;
-    PositionKind last = positionKindOf(heldLines[(heldFirst + heldCount - 1) % HeldSlots]);
-    return last == PositionWithRoot || last == PositionWithoutRoot;
-}
-
-// The lines a search may take from the input ring while every held slot is taken.
-bool takeableWhileHeldFull(const char* line, bool oldest) {
-    return !waitsForSearchEnd(line) || (oldest && foldsIntoLastHeld(line));
-}
-
-// The caller has made sure that the line folds or that a slot is free.
-void holdLine(const char* line) {
-    if (foldsIntoLastHeld(line)) {
-        strcpy(heldLines[(heldFirst + heldCount - 1) % HeldSlots], line);
-        logPrintf("held until the search ends, in place of the position before it: %s\n", line);
-        return;
-    }
-    strcpy(heldLines[(heldFirst + heldCount) % HeldSlots], line);
-    heldCount++;
-    logPrintf("held until the search ends: %s\n", line);
-}
+bool servedDuringSearch(const char* line) { return !waitsForSearchEnd(line); }
 
 TakeResult takeLine(char* out) {
-    if (!searchActive() && heldCount > 0) {
-        strcpy(out, heldLines[heldFirst]);
-        heldFirst = (heldFirst + 1) % HeldSlots;
-        heldCount--;
-        return LineTaken;
-    }
-    // Lines served at once never wait behind held ones, so they may overtake the waiting lines in the ring.
-    if (searchActive() && heldCount == HeldSlots) return takeInputLineWhere(out, takeableWhileHeldFull);
-    return takeInputLine(out);
+    return searchActive() ? takeInputLineWhere(out, servedDuringSearch) : takeInputLine(out);
 }
 
 void uciCommand() {
@@ -183,8 +121,6 @@ int tokenizeLine(char* text, char** words) {
     return count;
 }
 
-int heldCommandCount() { return heldCount; }
-
 void endProcess(int status) {
     fflush(stdout);
     fflush(stderr);
@@ -214,9 +150,5 @@ void uciStep() {
     }
     line[strcspn(line, "\f\n\r")] = 0;
     if (!line[0]) return;
-    if (searchActive() && waitsForSearchEnd(line)) {
-        holdLine(line);
-        return;
-    }
     executeLine(line);
 }

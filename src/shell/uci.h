@@ -1,4 +1,4 @@
-// The UCI command interpreter: one command line per call, from the input ring or the held queue.
+// The UCI command interpreter: one command line per call, from the input store.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,6 @@ uint32_t djb2Hash(const char* word);
 
 // Executes at most one command line.
 void uciStep();
-
-// Lines held back during a search and not yet executed.
-int heldCommandCount();
 
 // Flushes the output streams and ends the process.
 [[noreturn]] void endProcess(int status);

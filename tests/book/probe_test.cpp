@@ -72,7 +72,8 @@ protected:
 
 Position startPosition() { return positionAfter({}); }
 
-// Files that hold no move for the position give none, quietly, and leave the engine as it was.
+// Files that hold no move for the position give none, without a probe record, and leave the engine as
+// it was.
 TEST_F(BookProbe, FilesWithoutAMoveForThePosition) {
     const Position start = startPosition();
     const uint64_t key = polyglotKey(start);
@@ -109,6 +110,51 @@ TEST_F(BookProbe, FilesWithoutAMoveForThePosition) {
     snprintf(bookFileName, sizeof bookFileName, "%s.missing", path.c_str());
     openBook();
     EXPECT_EQ(probeBook(start), 0u);
+}
+
+// A size that is no whole number of entries is reported when the book is opened, on standard error and
+// in the log, and the whole entries before the part are still used. Damage that keeps the size whole
+// (random bytes) cannot be told from a book without reading it all: such a file opens quietly, and
+// its keys, which no position has, give no move.
+TEST_F(BookProbe, SizeThatIsNoWholeNumberOfEntriesIsReportedAtOpen) {
+    const Position start = startPosition();
+    const uint64_t key = polyglotKey(start);
+    const std::string whole = bookBytes({{1, bookMove("d2d4"), 3}, {key, bookMove("e2e4"), 5}});
+    std::string random(1600, '\0');
+    uint64_t state = 0x9e3779b97f4a7c15ULL;
+    for (char& c : random) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        c = char(state >> 56);
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* report;  // expected on standard error and in the log, or nothing
+        const char* move;    // the probe's answer ("null": none)
+    } cases[] = {
+        {"cut in its last entry", whole + whole.substr(0, 7), " is 39 bytes, not a whole number of 16-byte entries: "
+                                                              "the last 7 bytes are ignored\n", "e2e4"},
+        {"shorter than one entry", whole.substr(0, 15), " is 15 bytes, not a whole number of 16-byte entries: "
+                                                        "the last 15 bytes are ignored\n", "null"},
+        {"whole entries", whole, nullptr, "e2e4"},
+        {"random bytes", random, nullptr, "null"},
+    };
+    for (const auto& c : cases) {
+        const size_t logBefore = logSoFar().size();
+        testing::internal::CaptureStderr();
+        useBook(c.bytes);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string log = logSoFar().substr(logBefore);
+        if (c.report) {
+            const std::string expected = "Book file " + path + c.report;
+            EXPECT_EQ(errors, expected) << c.name;
+            EXPECT_NE(log.find(expected), std::string::npos) << c.name << log;
+        } else {
+            EXPECT_EQ(errors, "") << c.name;
+            EXPECT_EQ(log, "") << c.name;
+        }
+        EXPECT_EQ(probeText(start), c.move) << c.name;
+    }
 }
 
 // A run of entries with the key is read whole from its first entry to its last, wherever the run

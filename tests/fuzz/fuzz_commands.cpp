@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int MaxLinesPerInput = 100;  // well below what the ring holds unread
+constexpr int MaxLinesPerInput = 100;  // well below what the store holds unread
 constexpr int ReaderPiece = InputLineSize - 2;  // the reader hands out longer lines in pieces this long
 constexpr long MaxDepth = 3;
 constexpr long long MaxNodes = 4000;
@@ -147,7 +147,7 @@ std::string boundedGo(std::vector<std::string> words) {
         }
     }
     const std::string limits = " depth " + std::to_string(depth) + " nodes " + std::to_string(nodes);
-    // The line must still fit one slot of the ring: words at the end give way to the limits.
+    // The line must still fit one line of the store: words at the end give way to the limits.
     size_t length = joined(words).size();
     while (length + limits.size() + 3 > size_t(ReaderPiece)) {
         length -= words.back().size() + 1;
@@ -224,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setInitialPosition();
 
     // Lines as the reader stores them: cut at each line feed (kept), and in pieces when too long;
-    // a zero byte ends what the ring keeps of a line.
+    // a zero byte ends what the store keeps of a line.
     const std::string input(reinterpret_cast<const char*>(data), size);
     int stored = 0;
     for (size_t at = 0; at < input.size() && stored < MaxLinesPerInput;) {
@@ -242,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Run the interpreter as the main loop does until everything has been executed.
     setInputEnded(true);
     do uciStep();
-    while (!inputExhausted() || heldCommandCount() > 0);
+    while (!inputExhausted());
     setInputEnded(false);
     return 0;
 }

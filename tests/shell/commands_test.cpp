@@ -84,7 +84,15 @@ TEST(GoLimits, ReadsEveryKeyword) {
         {"go infinite ponder nodes 5000", 0, 0, 0, 0, 0, 0, 0, true, "", 5000, 1},
         // Negative clocks (some front ends send them once time has run out) count as zero.
         {"go wtime -150 btime -1 winc -5 binc -99999999999", 0, 0, 0, 0, 0, 0, 0, false, "", NoLimit, 0},
-        {"go nodes -5 movestogo -2", 0, 0, 0, 0, 0, 0, 0, false, "", 0, 0},
+        // A negative node count is stored as unsigned: beyond any search. A negative move count is none.
+        {"go nodes -5 movestogo -2", 0, 0, 0, 0, 0, 0, 0, false, "", NoLimit - 4, 0},
+        // Numbers beyond 64 bits read as the nearest 64-bit value, never wrapped.
+        {"go nodes -99999999999999999999", 0, 0, 0, 0, 0, 0, 0, false, "", uint64_t(1) << 63, 0},
+        {"go nodes 99999999999999999999 wtime 99999999999999999999", 9223372036854775.807, 0, 0, 0, 0, 0, 0, false,
+         "", uint64_t(INT64_MAX), 0},
+        {"go movetime 99999999999999999999 depth -99999999999999999999 movestogo x", 0, 0, 0, 0, 0,
+         9223372036854775.807, INT_MIN, false, "", NoLimit, 0},
+        {"go movetime -99999999999999999999 btime x", 0, 0, 0, 0, 0, -9223372036854775.808, 0, false, "", NoLimit, 0},
         {"go movestogo 99999999999", 0, 0, 0, 0, INT_MAX, 0, 0, false, "", NoLimit, 0},
         {"go depth 100", 0, 0, 0, 0, 0, 0, 99, false, "", NoLimit, 0},
         {"go depth 99999999999999", 0, 0, 0, 0, 0, 0, 99, false, "", NoLimit, 0},

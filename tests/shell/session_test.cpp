@@ -302,16 +302,138 @@ TEST_P(Session, FloodOfSearchesIsServedInFullAndIsreadyAtOnce) {
     EXPECT_EQ(bestMoves(runToEnd({"stop"})).size(), 151u);
 }
 
-TEST_P(Session, FloodBeyondEveryBufferEndsASearchOnlyStopCouldEnd) {
+TEST_P(Session, FloodBeyondTheInputStoreEndsASearchOnlyStopCouldEnd) {
     start();
-    // Once the held lines and the input ring are full, the "stop" at the end cannot be read before the
-    // search ends: the infinite search stops by itself, as at the end of input, and nothing is lost.
-    std::string burst = "position startpos\ngo infinite\n";
-    for (int i = 0; i < 300; i++) burst += "go depth 1\n";
-    sendText(engine, burst + "isready\nstop\n");
+    // Once the input store is full of lines that wait for the search, the "stop" at the end cannot be
+    // read before the search ends: the infinite search stops by itself, as at the end of input, and
+    // nothing is lost. The lines are long and make no reply, so that the engine never waits for its
+    // output to be read while this side is still writing.
+    const std::string waiting = "setoption name Ponder value false" + std::string(8150, ' ') + "\n";
+    const size_t count = (size_t(18) << 20) / waiting.size();
+    std::string flood;
+    flood.reserve(count * waiting.size());
+    for (size_t i = 0; i < count; i++) flood += waiting;
+    sendText(engine, "position startpos\ngo infinite\n" + flood + "isready\nstop\n");
     std::vector<std::string> out = runToEnd({});
-    EXPECT_EQ(bestMoves(out).size(), 301u);
-    EXPECT_EQ(std::count(out.begin(), out.end(), "readyok"), 1);
+    EXPECT_EQ(bestMoves(out).size(), 1u);
+    ASSERT_EQ(std::count(out.begin(), out.end(), "readyok"), 1);
+    EXPECT_GT(std::find(out.begin(), out.end(), "readyok"), std::find(out.begin(), out.end(), bestMoves(out)[0]));
+}
+
+struct OvertakeCase {
+    const char* go;
+    const char* last;  // the line that ends the search (or the process)
+};
+
+// "stop", "ponderhit", "isready" and "quit" reach a search however many waiting lines stand before them
+// in the input; every waiting line still runs after "bestmove", in the order it came.
+TEST_P(Session, ServedCommandsOvertakeAThousandWaitingLines) {
+    // A guard only: the searches last ten minutes unless a served command ends them.
+    constexpr int GuardMs = 30000;
+    const OvertakeCase cases[] = {
+        {"go movetime 600000", "stop"},
+        {"go ponder movetime 1", "ponderhit"},
+        {"go movetime 600000", "quit"},
+    };
+    for (const OvertakeCase& c : cases) {
+        EngineProcess e;
+        ASSERT_TRUE(startEngine(e, GetParam()));
+        // A small table keeps each option change (which clears it) cheap.
+        std::string flood = std::string("setoption name Hash value 1\nposition startpos\n") + c.go + "\n";
+        std::vector<std::string> replies;
+        for (int i = 0; i < 1000; i++) {
+            if (i % 10 == 9) {
+                flood += "setoption name waiting" + std::to_string(i) + " value 1\n";
+                replies.push_back("info string waiting" + std::to_string(i) + " not recognized");
+            } else {
+                flood += "setoption name Drawscore value " + std::to_string(i % 50) + "\n";
+            }
+        }
+        sendText(e, flood + "isready\n");
+        std::vector<std::string> before;
+        ASSERT_TRUE(waitForPrefix(e, "readyok", &before, GuardMs)) << c.go;
+        EXPECT_TRUE(bestMoves(before).empty()) << c.go;
+        sendLine(e, c.last);
+        if (std::string(c.last) == "quit") {
+            EXPECT_EQ(waitForExit(e, GuardMs), 0);
+            EXPECT_EQ(e.output.find("bestmove"), std::string::npos);
+            continue;
+        }
+        ASSERT_TRUE(waitForPrefix(e, "bestmove", nullptr, GuardMs)) << c.go;
+        sendLine(e, "uci");
+        std::vector<std::string> after;
+        ASSERT_TRUE(waitForPrefix(e, "uciok", &after, HangGuardMs)) << c.go;
+        after.erase(std::remove_if(after.begin(), after.end(),
+                                   [](const std::string& line) { return line.rfind("info string waiting", 0) != 0; }),
+                    after.end());
+        EXPECT_EQ(after, replies) << c.go;
+        std::string listing = e.output.substr(e.output.rfind("id name"));
+        EXPECT_NE(listing.find("option name Drawscore type spin default 48 min -50 max 50"), std::string::npos) << c.go;
+        closeInput(e);
+        EXPECT_EQ(waitForExit(e), 0) << c.go;
+    }
+}
+
+struct OutOfRangeCase {
+    std::string line;
+    std::string shows;  // the line the next "uci" listing must hold, when there is one to check
+};
+
+// A number that does not fit its variable is read as the nearest value it holds, and never switches
+// off another limit of the same command: every search below ends by a limit it was given.
+TEST_P(Session, NumbersOutOfRangeNeverSwitchAnotherLimitOff) {
+    const std::string huge = "99999999999999999999", negative = "-" + huge;
+    std::vector<OutOfRangeCase> cases;
+    for (const char* keyword : {"nodes", "wtime", "btime", "winc", "binc", "movestogo", "depth"})
+        for (const std::string& value : {huge, negative, std::string("x")})
+            cases.push_back({std::string("go ") + keyword + " " + value + " movetime 300", ""});
+    for (const std::string& value : {huge, negative, std::string("x")})
+        cases.push_back({"go movetime " + value + " depth 5", ""});
+    const std::string int32Max = "2147483647", int32Min = "-2147483648";
+    const struct {
+        const char* name;
+        const char* listing;  // up to the value
+        const char* tail;     // after it
+        std::string values[3];  // as listed after the huge, the negative and the non-numeric value
+    } options[] = {
+        {"MultiPV", "option name MultiPV type spin default ", " min 1 max 99", {"99", "1", "1"}},
+        {"Red depth threshold", "option name Red depth threshold type spin default ", " min 0 max 100",
+         {int32Max, int32Min, "0"}},
+        {"King Safety Aggressiveness", "option name King Safety Aggressiveness type spin default ", " min 0 max 10",
+         {int32Max, int32Min, "0"}},
+        {"move overhead milliseconds", "option name move overhead milliseconds type spin default ",
+         " min 0 max 30000", {int32Max, int32Min, "0"}},
+        {"Drawscore", "option name Drawscore type spin default ", " min -50 max 50", {int32Max, int32Min, "0"}},
+    };
+    for (const auto& option : options) {
+        const std::string values[3] = {huge, negative, "x"};
+        for (int i = 0; i < 3; i++)
+            cases.push_back({std::string("setoption name ") + option.name + " value " + values[i],
+                             option.listing + option.values[i] + option.tail});
+    }
+    // A size beyond the range (4 GB to allocate) is the HashLimit test's.
+    for (const char* value : {"-99999999999999999999", "x"})
+        cases.push_back({std::string("setoption name Hash value ") + value,
+                         "option name Hash type spin default 0 min 0 max 4096"});
+
+    start();
+    sendLine(engine, "position startpos");
+    for (const OutOfRangeCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        sendLine(engine, c.line);
+        if (c.line.rfind("go ", 0) != 0) {
+            sendLine(engine, "uci");
+            std::vector<std::string> listing;
+            ASSERT_TRUE(waitForPrefix(engine, "uciok", &listing));
+            EXPECT_NE(std::find(listing.begin(), listing.end(), c.shows), listing.end());
+            // The clock still ends a search after the option's change.
+            sendLine(engine, "go wtime 1000 btime 1000");
+        }
+        // A guard only: each search has a limit of 0.3 seconds or a few plies.
+        ASSERT_TRUE(waitForPrefix(engine, "bestmove", nullptr, 20000));
+    }
+    closeInput(engine);
+    EXPECT_EQ(waitForExit(engine), 0);
 }
 
 TEST_P(Session, QuitEndsARunningSearch) {

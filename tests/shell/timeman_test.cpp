@@ -121,6 +121,9 @@ TEST_F(TimeAllocation, EachKindOfGo) {
     nodes.nodes = 5000;
     Go nodesNoClock = Go();
     nodesNoClock.nodes = 5000;
+    Go depthAndMovetime = clock(60, 60);
+    depthAndMovetime.depth = 6;
+    depthAndMovetime.movetime = 1;
     Go negativeDepth = clock(10, 10);
     negativeDepth.depth = -1;
 
@@ -143,6 +146,8 @@ TEST_F(TimeAllocation, EachKindOfGo) {
         {"depth beside the other side's clock", depthOtherClock, White, 20, 500, 6, 31622400, 500, 500, Huge,
          5 * 31622400.0},
         {"depth above 99", deep, White, 20, 500, 99, 31622400, 500, 500, Huge, 5 * 31622400.0},
+        // A move time beside a depth bounds it as a clock does.
+        {"depth capped by the move time", depthAndMovetime, White, 20, 500, 6, 31622400, 500, 500, 0.98, 0.98},
         // Only "stop" ends an infinite search: the clock beside it is not the front end's limit.
         {"infinite", infinite, White, 20, 135, 99, 31622400, 135, 135, Huge, 1.35 * 31622400},
         {"move time", movetime, White, 20, 500, 99, 1, 500, 500, 0.98, 0.98},
@@ -154,6 +159,9 @@ TEST_F(TimeAllocation, EachKindOfGo) {
         {"goal below the overhead", clock(0.1, 0, 0, 0, 10), White, 20, 500, 99, 0.005, 500, -185, 0.08,
          -0.00925},
         {"goal equal to the overhead", clock(0, 0, 0, 0, 5), White, 0, 400, 99, 0.005, 400, 0, 0.001, 0},
+        // A negative overhead counts as none: it must not stretch the goal beyond the clock.
+        {"negative overhead", clock(60, 60), White, INT_MIN, 500, 99, 1.2, 500, 500, 60, 6},
+        {"negative overhead with a move time", movetime, White, -40, 500, 99, 1, 500, 500, 1, 1},
         {"kept factor and a clock at zero", clock(0, 60), White, 20, 10100, 99, 0.002, 10100, 10100, 0.001, 0.001},
         {"kept factor capped by the clock", clock(60, 60), White, 20, 10100, 99, 1.18, 10100, 10100, 59.98,
          59.98},
