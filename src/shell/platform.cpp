@@ -1,0 +1,69 @@
+// What differs between the systems the engine is built for: the standard streams, the timer, the random draw and opening a book.
+#define _FILE_OFFSET_BITS 64  // books beyond 2 GB open in the 32-bit program too
+#include "shell/platform.h"
+
+#include <cstdlib>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#if defined(_WIN32)
+
+void initPlatform() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    timeBeginPeriod(1);
+}
+
+// The name as UTF-16 when it is valid UTF-8 with characters beyond ASCII; false otherwise.
+static bool wideName(const char* name, wchar_t* wide, int capacity) {
+    bool beyondAscii = false;
+    for (const char* c = name; *c; c++) beyondAscii |= (unsigned char)*c >= 0x80;
+    return beyondAscii && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, capacity) > 0;
+}
+
+FILE* openRegularFile(const char* name) {
+    wchar_t wide[1024];
+    FILE* file = wideName(name, wide, 1024) ? _wfopen(wide, L"rb") : fopen(name, "rb");
+    if (!file) return nullptr;
+    struct _stati64 info;
+    if (_fstati64(_fileno(file), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) {
+        fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+int randomNumber() { return (rand() << 15) ^ rand(); }
+
+#else
+
+void initPlatform() {
+    for (int fd = 0; fd < 3; fd++)
+        if (fcntl(fd, F_GETFD) == -1 && open("/dev/null", O_RDWR) != fd) return;
+}
+
+FILE* openRegularFile(const char* name) {
+    // Opening without blocking keeps a FIFO of that name from stalling the engine.
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
+}
+
+int randomNumber() { return rand(); }
+
+#endif
