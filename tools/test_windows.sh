@@ -170,13 +170,13 @@ checkProgram() {
     echo "$name.exe: uci, searches, isready and stop, self-test table, books and log as on Linux"
 }
 
-x86_64-w64-mingw32-objdump -f build-win64/Orvend64.exe | grep -q 'file format pei-x86-64' ||
-    fail "Orvend64.exe is no x86-64 Windows program"
-for exe in build-win64/Orvend64.exe build-win32/Orvend32.exe; do
-    x86_64-w64-mingw32-objdump -p "$exe" | grep -q "(Windows CUI)" || fail "$exe is no console program"
-done
-i686-w64-mingw32-objdump -f build-win32/Orvend32.exe | grep -q 'file format pei-i386' ||
-    fail "Orvend32.exe is no x86 Windows program"
+# Console programs for the right processors (captured first: grep -q would cut objdump's pipe short).
+headers="$(x86_64-w64-mingw32-objdump -p build-win64/Orvend64.exe)"
+grep -q 'file format pei-x86-64' <<<"$headers" && grep -q '(Windows CUI)' <<<"$headers" ||
+    fail "Orvend64.exe is no x86-64 Windows console program"
+headers="$(i686-w64-mingw32-objdump -p build-win32/Orvend32.exe)"
+grep -q 'file format pei-i386' <<<"$headers" && grep -q '(Windows CUI)' <<<"$headers" ||
+    fail "Orvend32.exe is no x86 Windows console program"
 checkProgram "$root/build-win64/Orvend64.exe" Orvend64 "2.03 DC"
 if installed wine32; then
     checkProgram "$root/build-win32/Orvend32.exe" Orvend32 "2.03 JA"

@@ -29,7 +29,7 @@ fi
 
 for pair in "x86_64 build-win64 Orvend64" "i686 build-win32 Orvend32"; do
     read -r arch dir program <<<"$pair"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" >/dev/null
+    cmake --no-warn-unused-cli -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" >/dev/null
     cmake --build "$dir" -j "$jobs" --target "$program"
     echo "Built $dir/$program.exe"
 done

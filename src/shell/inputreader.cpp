@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "shell/platform.h"
+
 // A slot holding the empty text was taken out of order: a stored line always holds at least one
 // character, so the empty text cannot be a line.
 static char ring[InputSlots][InputLineSize];
@@ -32,7 +34,7 @@ void storeInputLine(const char* line) {
 
 static void readerLoop() {
     static char buffer[InputLineSize];
-    while (fgets(buffer, InputLineSize - 1, stdin)) storeInputLine(buffer);
+    while (readInputLine(buffer, InputLineSize - 1)) storeInputLine(buffer);
     setInputEnded(true);
 }
 

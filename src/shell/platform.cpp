@@ -1,11 +1,10 @@
-// What differs between the systems the engine is built for: the standard streams, the timer, the random draw and opening a book.
+// What differs between the systems the engine is built for: the standard streams, the timer, reading input, the random draw and opening a book.
 #define _FILE_OFFSET_BITS 64  // books beyond 2 GB open in the 32-bit program too
 #include "shell/platform.h"
 
 #include <cstdlib>
 
 #if defined(_WIN32)
-#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
@@ -17,9 +16,29 @@
 
 #if defined(_WIN32)
 
-void initPlatform() {
-    _setmode(_fileno(stdin), _O_BINARY);
-    timeBeginPeriod(1);
+void initPlatform() { timeBeginPeriod(1); }
+
+bool readInputLine(char* line, int size) {
+    static char pending[4096];
+    static DWORD next = 0, end = 0;
+    static bool ended = false;
+    int length = 0;
+    while (length < size - 1) {
+        if (next == end) {
+            DWORD got = 0;
+            if (ended || !ReadFile(GetStdHandle(STD_INPUT_HANDLE), pending, sizeof pending, &got, nullptr) || got == 0) {
+                ended = true;
+                break;
+            }
+            next = 0;
+            end = got;
+        }
+        const char c = pending[next++];
+        line[length++] = c;
+        if (c == '\n') break;
+    }
+    line[length] = 0;
+    return length > 0;
 }
 
 // The name as UTF-16 when it is valid UTF-8 with characters beyond ASCII; false otherwise.
@@ -49,6 +68,8 @@ void initPlatform() {
     for (int fd = 0; fd < 3; fd++)
         if (fcntl(fd, F_GETFD) == -1 && open("/dev/null", O_RDWR) != fd) return;
 }
+
+bool readInputLine(char* line, int size) { return fgets(line, size, stdin) != nullptr; }
 
 FILE* openRegularFile(const char* name) {
     // Opening without blocking keeps a FIFO of that name from stalling the engine.
