@@ -5,7 +5,7 @@
 # the log file. Orvend32.exe is checked the same way where 32-bit Wine can be installed (i386
 # multiarch, package wine32); elsewhere only its build is checked.
 # Installs wine64 (and tries wine32) when missing and running as root. Needs no display and no input.
-# usage: tools/test_windows.sh
+# usage: [ORVEND_WINE32=0] tools/test_windows.sh
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -25,8 +25,8 @@ if ! installed wine64; then
     apt-get install -y -q --no-install-recommends wine64
 fi
 # 32-bit Wine needs the i386 architecture; when the mirror or the machine cannot give it, the
-# architecture is taken away again and Orvend32.exe is only built.
-if ! installed wine32 && [ "$(id -u)" -eq 0 ]; then
+# architecture is taken away again and Orvend32.exe is only built. ORVEND_WINE32=0 skips the attempt.
+if ! installed wine32 && [ "$(id -u)" -eq 0 ] && [ "${ORVEND_WINE32:-1}" != 0 ]; then
     echo "Installing: wine32 (i386)"
     added=""
     dpkg --print-foreign-architectures | grep -qx i386 || { dpkg --add-architecture i386 && added=yes; }
@@ -86,13 +86,19 @@ checkProgram() {
     mkdir -p "$dir"
     echo "== $name.exe under Wine"
 
-    # Identity and options: the Linux listing with the program's own name, every line ending in CR LF.
-    runWindows "$exe" $'uci\nquit\n' "$dir" >"$dir/uci.txt"
+    # Identity and options: the Linux replies with the program's own name, every line ending in CR LF,
+    # to input in CR LF and LF lines, with a name too long for an option and a line longer than the
+    # reader's buffer, which is passed on in pieces: its last piece is an "isready" of its own.
+    local long input
+    long="$(printf 'x%.0s' $(seq 1 8190))isready"
+    input=$'uci\r\nsetoption name '"${long:0:2000}"$' value 1\r\nisready\n'"$long"$'\nisready\r\nquit\n'
+    runWindows "$exe" "$input" "$dir" >"$dir/uci.txt"
     crlfOnly "$dir/uci.txt" || fail "$name: the uci reply is empty or not in CR LF lines"
     grep -qx "id name $name $version"$'\r' "$dir/uci.txt" || fail "$name: no 'id name $name $version'"
-    printf 'uci\nquit\n' | "$linux" 2>/dev/null | sed "s/^id name Orvend64 2.03 DC\$/id name $name $version/" >"$dir/uci-linux.txt"
+    printf '%s' "$input" | "$linux" 2>/dev/null | sed "s/^id name Orvend64 2.03 DC\$/id name $name $version/" >"$dir/uci-linux.txt"
+    [ "$(grep -c '^readyok' "$dir/uci-linux.txt")" -eq 3 ] || fail "the Linux program does not answer isready three times"
     tr -d '\r' <"$dir/uci.txt" | cmp -s - "$dir/uci-linux.txt" ||
-        { diff <(tr -d '\r' <"$dir/uci.txt") "$dir/uci-linux.txt" >&2; fail "$name: the uci listing differs from Linux"; }
+        { diff <(tr -d '\r' <"$dir/uci.txt") "$dir/uci-linux.txt" >&2; fail "$name: the uci replies differ from Linux"; }
 
     # Fixed-depth searches in one session: the same lines, node counts, scores and moves as on Linux.
     local session

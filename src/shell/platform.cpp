@@ -1,4 +1,4 @@
-// What differs between the systems the engine is built for: the standard streams, the timer, reading input, the random draw and opening a book.
+// What differs between Linux and Windows: standard streams, timer, input, random draw, opening a book.
 #define _FILE_OFFSET_BITS 64  // books beyond 2 GB open in the 32-bit program too
 #include "shell/platform.h"
 
@@ -26,10 +26,9 @@ bool readInputLine(char* line, int size) {
     while (length < size - 1) {
         if (next == end) {
             DWORD got = 0;
-            if (ended || !ReadFile(GetStdHandle(STD_INPUT_HANDLE), pending, sizeof pending, &got, nullptr) || got == 0) {
-                ended = true;
-                break;
-            }
+            ended = ended || !ReadFile(GetStdHandle(STD_INPUT_HANDLE), pending, sizeof pending, &got, nullptr) ||
+                    got == 0;
+            if (ended) break;
             next = 0;
             end = got;
         }
@@ -44,7 +43,7 @@ bool readInputLine(char* line, int size) {
 // The name as UTF-16 when it is valid UTF-8 with characters beyond ASCII; false otherwise.
 static bool wideName(const char* name, wchar_t* wide, int capacity) {
     bool beyondAscii = false;
-    for (const char* c = name; *c; c++) beyondAscii |= (unsigned char)*c >= 0x80;
+    for (const char* c = name; *c; c++) beyondAscii |= static_cast<unsigned char>(*c) >= 0x80;
     return beyondAscii && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, capacity) > 0;
 }
 

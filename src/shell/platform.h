@@ -1,4 +1,4 @@
-// What differs between the systems the engine is built for: the standard streams, the timer, reading input, the random draw and opening a book.
+// What differs between Linux and Windows: standard streams, timer, input, random draw, opening a book.
 #pragma once
 
 #include <cstdio>
