@@ -13,6 +13,7 @@
 #include "shell/inputreader.h"
 #include "shell/log.h"
 #include "shell/options.h"
+#include "shell/platform.h"
 #include "shell/selftest.h"
 #include "shell/uci.h"
 #include "shell/version.h"
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 #endif
-    guardStandardStreams();
+    initPlatform();
     srand(unsigned(time(nullptr)));
     initBoard();
     openBook();

@@ -2,7 +2,8 @@
 # Builds Orvend and runs every test: a Release build with all tests (long ones included) and the
 # Debian packages made from it (tools/check_package.sh), a build with address and undefined-behaviour
 # sanitizers that runs all but the long tests, the session tests under the thread sanitizer, and a
-# bounded fuzzing run of each fuzz target with clang (FUZZ_SECONDS per target, 60 unless set).
+# bounded fuzzing run of each fuzz target with clang (FUZZ_SECONDS per target, 60 unless set); last
+# the Windows programs, cross-compiled and run under Wine.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -77,5 +78,8 @@ cmake --build build-tsan -j "$jobs" --target orvend-tests-shell orvend-tests-sea
 
 echo "== Fuzzing"
 bash tools/fuzz.sh "${FUZZ_SECONDS:-60}"
+
+echo "== Windows programs under Wine"
+bash tools/test_windows.sh
 
 echo "== All tests passed"

@@ -183,7 +183,7 @@ bool boardBuilt = false;
 }  // namespace
 
 // Read at random by every slider lookup: 2 MB pages keep its address translations cached.
-alignas(HugePageBytes) Bitboard sliderAttacks[SliderEntries];
+alignas(StaticTableAlignment) Bitboard sliderAttacks[SliderEntries];
 
 void initAttacks() {
     if (attacksBuilt) return;

@@ -5,6 +5,14 @@
 
 constexpr size_t HugePageBytes = size_t(2) * 1024 * 1024;
 
+// Alignment of the large static tables: a 2 MB page boundary, except in a Windows program, whose
+// sections can be aligned to 8 KB at most (and which gets no 2 MB pages without special rights).
+#if defined(_WIN32)
+constexpr size_t StaticTableAlignment = 4096;
+#else
+constexpr size_t StaticTableAlignment = HugePageBytes;
+#endif
+
 // Asks for 2 MB pages under [start, start + bytes); start should sit on a 2 MB boundary and the pages
 // should not be touched yet. Only a hint: elsewhere, or where the system declines, nothing changes.
 void adviseHugePages(void* start, size_t bytes);

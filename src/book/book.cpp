@@ -2,10 +2,6 @@
 #define _FILE_OFFSET_BITS 64  // books beyond 2 GB stay readable in the 32-bit program
 #include "book/book.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +14,7 @@
 #include "movegen/generate.h"
 #include "shell/log.h"
 #include "shell/options.h"
+#include "shell/platform.h"
 
 namespace {
 
@@ -149,23 +146,15 @@ void openBook() {
     }
     if (!ownBook) return;
 
-    // Only a regular file is a book; opening without blocking keeps a FIFO of that name from
-    // stalling the engine.
-    const int fd = open(bookFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return;
-    }
-    reportPartEntry(int64_t(info.st_size));
-    bookFile = fdopen(fd, "rb");
-    if (!bookFile) {
-        close(fd);
-        return;
-    }
+    // Only a regular file is a book.
+    bookFile = openRegularFile(bookFileName);
+    if (!bookFile) return;
     // Unbuffered, so that every probe reads the file as it is now, even after it was rewritten.
     setvbuf(bookFile, nullptr, _IONBF, 0);
+    if (fseeko(bookFile, 0, SEEK_END) == 0) {
+        const off_t size = ftello(bookFile);
+        if (size >= 0) reportPartEntry(int64_t(size));
+    }
 }
 
 Move probeBook(const Position& root) {
@@ -253,7 +242,7 @@ Move probeBook(const Position& root) {
     while (mask < unsigned(total - 1)) mask = mask * 2 + 1;
     int r;
     do {
-        r = int(unsigned(rand()) & mask);
+        r = int(unsigned(randomNumber()) & mask);
     } while (r >= total);
 
     // The first candidate whose running sum passes r.

@@ -8,7 +8,7 @@
 #include "eval/shelter.h"
 
 // Probed at nearly every evaluation, at random: 2 MB pages keep its address translations cached.
-alignas(HugePageBytes) PawnEntry pawnHashTable[PawnTableSize];
+alignas(StaticTableAlignment) PawnEntry pawnHashTable[PawnTableSize];
 
 ScorePair islandTable[256];
 ScorePair doubledTable[9];

@@ -1,9 +1,6 @@
 // Program entry support: the command-line switches, the usage text and the start-up masks.
 #include "shell/entry.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -93,11 +90,6 @@ bool readSwitches(int argc, char** argv) {
         }
     }
     return true;
-}
-
-void guardStandardStreams() {
-    for (int fd = 0; fd < 3; fd++)
-        if (fcntl(fd, F_GETFD) == -1 && open("/dev/null", O_RDWR) != fd) return;
 }
 
 void openLogFile() {

@@ -28,9 +28,5 @@ bool readSwitches(int argc, char** argv);
 
 void printUsage(const char* programName);
 
-// Opens /dev/null on any closed standard stream, so that no file the engine opens later takes its
-// place (a log or book file read as commands).
-void guardStandardStreams();
-
 // Opens the named log file, if any, for appending; without a usable name the engine runs without a log.
 void openLogFile();

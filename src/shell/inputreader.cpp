@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "shell/platform.h"
+
 namespace {
 
 // The store is a ring of bytes holding records in the order the lines came: a two-byte header (the
@@ -72,7 +74,7 @@ TakeResult nothingTaken() { return inputEnded || readerWaiting ? InputStalled : 
 
 void readerLoop() {
     static char buffer[InputLineSize];
-    while (fgets(buffer, InputLineSize - 1, stdin)) storeInputLine(buffer);
+    while (readInputLine(buffer, InputLineSize - 1)) storeInputLine(buffer);
     setInputEnded(true);
 }
 
