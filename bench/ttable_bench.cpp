@@ -1,4 +1,4 @@
-// Time to allocate a large transposition table with every page in memory, as "setoption name Hash" followed by "isready" pays it.
+// Time to allocate a large transposition table with every page in memory, as "setoption name Hash" pays it.
 #include <benchmark/benchmark.h>
 
 #include "search/ttable.h"
@@ -16,7 +16,8 @@ void allocateTable(benchmark::State& state) {
         ttRelease();
         state.ResumeTiming();
     }
-    state.counters["MB/s"] = benchmark::Counter(double(megabytes) * double(state.iterations()), benchmark::Counter::kIsRate);
+    const double total = double(megabytes) * double(state.iterations());
+    state.counters["MB/s"] = benchmark::Counter(total, benchmark::Counter::kIsRate);
 }
 
 }  // namespace
