@@ -60,10 +60,5 @@ void updateHistory(HistoryTable& table, int side, const QuietList& quiets, int c
 // The ordering value of a quiet move: good * 16384 / (tried + 1), always below 16384.
 inline uint64_t historyRatio(const HistoryTable& table, int side, int pieceType, int to) {
     const HistoryEntry& e = table.cells[side][pieceType][to];
-    // Most moves were never good, and a division is slow: skip it for them, and divide in 32 bits
-    // while the counters are small, as the halving keeps them.
-    if (!e.good) return 0;
-    if ((e.good | e.tried) < (uint64_t(1) << 17))
-        return uint32_t(e.good) * uint32_t(HistoryScale) / uint32_t(e.tried + 1);
     return e.good * HistoryScale / (e.tried + 1);
 }
