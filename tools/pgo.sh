@@ -4,11 +4,12 @@
 # program from the recorded profile. The plain build is not touched.
 # usage: tools/pgo.sh [build directory, default build-pgo] [workload depth, default 9]
 # The result is <build directory>/Orvend64; it answers exactly as the plain build does.
-# It uses the newest clang whose own version of llvm-profdata is there (Debian packages clang-19 and
-# llvm-19, or clang and llvm), else g++: with g++'s profile the program measured slower than the plain
-# build, with clang's faster. ORVEND_PGO_COMPILER (g++, clang++, clang++-19...) picks one; ORVEND_PGO_FLAGS adds compiler flags to both builds
-# (e.g. "-march=native" for a program that is to run on this machine only); ORVEND_PGO_LTO=ON adds
-# link-time optimisation (clang needs the LLVM linker plugin for it).
+# It uses the newest clang whose own version of llvm-profdata and profile runtime are there (Debian
+# packages clang-19, llvm-19 and libclang-rt-19-dev, or clang, llvm and libclang-rt-dev), else g++:
+# with g++'s profile the program measured slower than the plain build, with clang's faster.
+# ORVEND_PGO_COMPILER (g++, clang++, clang++-19...) picks one; ORVEND_PGO_FLAGS adds compiler flags to
+# both builds (e.g. "-march=native" for a program that is to run on this machine only); ORVEND_PGO_LTO=ON
+# adds link-time optimisation (clang needs the LLVM linker plugin for it).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -37,10 +38,20 @@ profdataFor() {
 }
 # The newest clang with its llvm-profdata: on our test machine clang 19's program took 0.96 of the
 # time of clang 14's.
+# Whether the compiler links an instrumented program: its profile runtime is a package of its own
+# (libclang-rt-19-dev beside clang-19), without which nothing links.
+profileLinks() {
+    local dir status
+    dir="$(mktemp -d)"
+    echo 'int main() { return 0; }' >"$dir/t.cpp"
+    "$1" -fprofile-generate "$dir/t.cpp" -o "$dir/t" >/dev/null 2>&1 && status=0 || status=1
+    rm -rf "$dir"
+    return "$status"
+}
 newestClang() {
     local candidate
     for candidate in $(compgen -c clang++- | grep -E '^clang\+\+-[0-9]+$' | sort -t- -k2 -rn | uniq) clang++; do
-        if [ -n "$(profdataFor "$candidate")" ]; then
+        if [ -n "$(profdataFor "$candidate")" ] && profileLinks "$candidate"; then
             echo "$candidate"
             return
         fi

@@ -1,6 +1,8 @@
 // Large tables on 2 MB pages where the system allows it, so their random reads miss the address cache less.
 #include "board/hugepages.h"
 
+#include <thread>
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -12,4 +14,30 @@ void adviseHugePages(void* start, size_t bytes) {
     (void)start;
     (void)bytes;
 #endif
+}
+
+static void writeEveryPage(volatile char* start, size_t bytes) {
+    for (size_t offset = 0; offset < bytes; offset += 4096) start[offset] = 0;
+}
+
+void mapEveryPage(void* start, size_t bytes) {
+    volatile char* first = static_cast<volatile char*>(start);
+    // Below this a second thread saves too little to be worth starting.
+    const size_t shareFrom = size_t(256) * 1024 * 1024;
+    unsigned helpers = std::thread::hardware_concurrency();
+    helpers = helpers > 4 ? 3 : helpers > 1 ? helpers - 1 : 0;
+    if (bytes < shareFrom || helpers == 0) {
+        writeEveryPage(first, bytes);
+        return;
+    }
+    // Whole huge pages per share, so that no two threads fault on the same one.
+    const size_t pages = (bytes + HugePageBytes - 1) / HugePageBytes;
+    const size_t share = (pages + helpers) / (helpers + 1) * HugePageBytes;
+    std::thread workers[3];
+    size_t begin = 0;
+    for (unsigned i = 0; i < helpers && begin + share < bytes; i++, begin += share)
+        workers[i] = std::thread(writeEveryPage, first + begin, share);
+    writeEveryPage(first + begin, bytes - begin);
+    for (std::thread& w : workers)
+        if (w.joinable()) w.join();
 }

@@ -16,3 +16,8 @@ constexpr size_t StaticTableAlignment = HugePageBytes;
 // Asks for 2 MB pages under [start, start + bytes); start should sit on a 2 MB boundary and the pages
 // should not be touched yet. Only a hint: elsewhere, or where the system declines, nothing changes.
 void adviseHugePages(void* start, size_t bytes);
+
+// Brings every page of a fresh zero-filled block [start, start + bytes) into memory by writing a zero
+// into each. A large block is shared out among the processors for the time this takes, since the
+// system's clearing of the pages is the cost.
+void mapEveryPage(void* start, size_t bytes);

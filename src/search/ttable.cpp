@@ -59,9 +59,8 @@ void ttAlloc(int megabytes) {
     uintptr_t aligned = (uintptr_t(block) + alignment - 1) & ~(alignment - 1);
     if (alignment == HugePageBytes) adviseHugePages(reinterpret_cast<void*>(aligned), size_t(count * sizeof(TTBucket)));
     // Bring every page in now, while the interface waits for "readyok", rather than during the first
-    // searches on the engine's clock. The pages are zero already: one write per page maps them.
-    volatile char* page = reinterpret_cast<volatile char*>(aligned);
-    for (uint64_t offset = 0; offset < count * sizeof(TTBucket); offset += 4096) page[offset] = 0;
+    // searches on the engine's clock.
+    mapEveryPage(reinterpret_cast<void*>(aligned), size_t(count * sizeof(TTBucket)));
     transpositionTable.block = block;
     transpositionTable.buckets = reinterpret_cast<TTBucket*>(aligned);
     transpositionTable.bucketCount = count;

@@ -53,18 +53,20 @@ TEST_F(TTableTest, AllocGivesAnEmptyTableOfTheComputedSize) {
 
 #if defined(__linux__)
 // The first search must not spend the engine's clock on mapping the table's pages: they are all in
-// memory once the allocation returns.
+// memory once the allocation returns, also when a large table's pages are shared out among threads.
 TEST(TTableAlloc, EveryPageIsInMemoryBeforeTheFirstSearch) {
-    ttAlloc(64);
-    const uintptr_t pageBytes = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t start = reinterpret_cast<uintptr_t>(transpositionTable.buckets) & ~(pageBytes - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(transpositionTable.buckets + transpositionTable.bucketCount);
-    std::vector<unsigned char> resident((end - start + pageBytes - 1) / pageBytes);
-    ASSERT_EQ(mincore(reinterpret_cast<void*>(start), end - start, resident.data()), 0);
-    size_t missing = 0;
-    for (unsigned char r : resident) missing += (r & 1) ? 0 : 1;
-    EXPECT_EQ(missing, 0u) << "of " << resident.size() << " pages";
-    ttRelease();
+    for (int megabytes : {64, 200}) {
+        ttAlloc(megabytes);
+        const uintptr_t pageBytes = uintptr_t(sysconf(_SC_PAGESIZE));
+        const uintptr_t start = reinterpret_cast<uintptr_t>(transpositionTable.buckets) & ~(pageBytes - 1);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(transpositionTable.buckets + transpositionTable.bucketCount);
+        std::vector<unsigned char> resident((end - start + pageBytes - 1) / pageBytes);
+        ASSERT_EQ(mincore(reinterpret_cast<void*>(start), end - start, resident.data()), 0);
+        size_t missing = 0;
+        for (unsigned char r : resident) missing += (r & 1) ? 0 : 1;
+        EXPECT_EQ(missing, 0u) << "of " << resident.size() << " pages, " << megabytes << " MB";
+        ttRelease();
+    }
 }
 #endif
 
