@@ -43,6 +43,15 @@ inline int evasionKey(const MovePicker& picker, int s, Move m) {
     return int(historyRatio(historyTable, s, attacker, to) / 2);
 }
 
+// The history ratio of a quiet move. Most cells hold no success, and the counters stay small, so the
+// wide division is needed only for counters too large for 32 bits; the value is the same either way.
+inline int quietKey(int s, int type, int to) {
+    const HistoryEntry& e = historyTable.cells[s][type][to];
+    if (!e.good) return 0;
+    if ((e.good | e.tried) >> 17) return int(historyRatio(historyTable, s, type, to));
+    return int(uint32_t(e.good) * uint32_t(HistoryScale) / (uint32_t(e.tried) + 1));
+}
+
 inline Move withKey(Move m, int key) { return (Move(uint16_t(int16_t(key))) << 16) | m; }
 
 inline int entryKey(Move e) { return int16_t(uint16_t(e >> 16)); }
@@ -84,7 +93,7 @@ void keyAndSort(MovePicker& picker) {
                 lastFrom = from;
                 type = pieceTypeOn(p, s, from);
             }
-            list[i] = withKey(m, int(historyRatio(historyTable, s, type, moveTo(m))));
+            list[i] = withKey(m, quietKey(s, type, moveTo(m)));
         }
         // Most quiet moves have no history and key 0, the lowest a quiet key can be: they go last in
         // generation order as they stand, and only the others need sorting.
