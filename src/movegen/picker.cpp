@@ -128,22 +128,30 @@ void keyAndSort(MovePicker& picker) {
     insertionSort(list, count);
 }
 
-// Capture keys 32 x victim - 2 x attacker whose victim is worth at least its attacker: such a capture
-// can never lose material, and the exchange evaluation would say so at its first step.
-struct EvenCaptureKeys {
+// Capture keys 32 x victim - 2 x attacker, each naming one victim and one attacker: the exchange
+// evaluation is given the two types instead of looking them up again, and a capture whose victim is
+// worth at least its attacker never loses material, as the exchange evaluation would say at its first step.
+struct CaptureKeys {
+    int8_t victim[192];
+    int8_t attacker[192];
     bool even[192];
-    constexpr EvenCaptureKeys() : even() {
-        for (int victim = Pawn; victim <= King; victim++)
-            for (int attacker = Pawn; attacker <= King; attacker++)
-                even[32 * victim - 2 * attacker] = seeMoverValue[victim] >= seeMoverValue[attacker];
+    constexpr CaptureKeys() : victim(), attacker(), even() {
+        for (int v = Pawn; v <= King; v++)
+            for (int a = Pawn; a <= King; a++) {
+                victim[32 * v - 2 * a] = int8_t(v);
+                attacker[32 * v - 2 * a] = int8_t(a);
+                even[32 * v - 2 * a] = seeMoverValue[v] >= seeMoverValue[a];
+            }
     }
 };
-constexpr EvenCaptureKeys evenCaptureKeys;
+constexpr CaptureKeys captureKeys;
 
-// For a capture of kind Normal handed out by the captures stage: its key settles that it does not lose.
-inline bool evenCapture(Move entry) {
+// For a capture of kind Normal handed out by the captures stage: does it keep material level or better?
+inline bool captureDoesNotLose(const Position& p, Move entry) {
     const int key = entryKey(entry);
-    return key >= 0 && key < 192 && evenCaptureKeys.even[key];
+    const Move m = entry & 0xffff;
+    if (key < 0 || key >= 192 || !captureKeys.victim[key]) return seeAtLeastZero(p, m);
+    return captureKeys.even[key] || seeCaptureAtLeastZero(p, m, captureKeys.victim[key], captureKeys.attacker[key]);
 }
 
 inline bool alreadyTried(const MovePicker& picker, Move m) {
@@ -175,8 +183,7 @@ Move nextMove(MovePicker& picker) {
             const int stage = picker.stage;
             if (stage != StageCaptures && stage != StageEvasions && stage != StageQuietChecks) return m;
             if (moveKind(m) > DoublePush) return m;
-            if (stage == StageCaptures && evenCapture(entry)) return m;
-            if (seeAtLeastZero(p, m)) return m;
+            if (stage == StageCaptures ? captureDoesNotLose(p, entry) : seeAtLeastZero(p, m)) return m;
             // Losing: handed out last by the deferred stage, or never where the kind has none.
             if (picker.deferredCount < PickerListSize) picker.deferred[picker.deferredCount++] = m;
         }
