@@ -43,6 +43,15 @@ inline int evasionKey(const MovePicker& picker, int s, Move m) {
     return int(historyRatio(historyTable, s, attacker, to) / 2);
 }
 
+// The history ratio of a quiet move. Most cells hold no success, and the counters stay small, so the
+// wide division is needed only for counters too large for 32 bits; the value is the same either way.
+inline int quietKey(int s, int type, int to) {
+    const HistoryEntry& e = historyTable.cells[s][type][to];
+    if (!e.good) return 0;
+    if ((e.good | e.tried) >> 17) return int(historyRatio(historyTable, s, type, to));
+    return int(uint32_t(e.good) * uint32_t(HistoryScale) / (uint32_t(e.tried) + 1));
+}
+
 inline Move withKey(Move m, int key) { return (Move(uint16_t(int16_t(key))) << 16) | m; }
 
 inline int entryKey(Move e) { return int16_t(uint16_t(e >> 16)); }
@@ -84,7 +93,7 @@ void keyAndSort(MovePicker& picker) {
                 lastFrom = from;
                 type = pieceTypeOn(p, s, from);
             }
-            list[i] = withKey(m, int(historyRatio(historyTable, s, type, moveTo(m))));
+            list[i] = withKey(m, quietKey(s, type, moveTo(m)));
         }
         // Most quiet moves have no history and key 0, the lowest a quiet key can be: they go last in
         // generation order as they stand, and only the others need sorting.
@@ -119,22 +128,30 @@ void keyAndSort(MovePicker& picker) {
     insertionSort(list, count);
 }
 
-// Capture keys 32 x victim - 2 x attacker whose victim is worth at least its attacker: such a capture
-// can never lose material, and the exchange evaluation would say so at its first step.
-struct EvenCaptureKeys {
+// Capture keys 32 x victim - 2 x attacker, each naming one victim and one attacker: the exchange
+// evaluation is given the two types instead of looking them up again, and a capture whose victim is
+// worth at least its attacker never loses material, as the exchange evaluation would say at its first step.
+struct CaptureKeys {
+    int8_t victim[192];
+    int8_t attacker[192];
     bool even[192];
-    constexpr EvenCaptureKeys() : even() {
-        for (int victim = Pawn; victim <= King; victim++)
-            for (int attacker = Pawn; attacker <= King; attacker++)
-                even[32 * victim - 2 * attacker] = seeMoverValue[victim] >= seeMoverValue[attacker];
+    constexpr CaptureKeys() : victim(), attacker(), even() {
+        for (int v = Pawn; v <= King; v++)
+            for (int a = Pawn; a <= King; a++) {
+                victim[32 * v - 2 * a] = int8_t(v);
+                attacker[32 * v - 2 * a] = int8_t(a);
+                even[32 * v - 2 * a] = seeMoverValue[v] >= seeMoverValue[a];
+            }
     }
 };
-constexpr EvenCaptureKeys evenCaptureKeys;
+constexpr CaptureKeys captureKeys;
 
-// For a capture of kind Normal handed out by the captures stage: its key settles that it does not lose.
-inline bool evenCapture(Move entry) {
+// For a capture of kind Normal handed out by the captures stage: does it keep material level or better?
+inline bool captureDoesNotLose(const Position& p, Move entry) {
     const int key = entryKey(entry);
-    return key >= 0 && key < 192 && evenCaptureKeys.even[key];
+    const Move m = entry & 0xffff;
+    if (key < 0 || key >= 192 || !captureKeys.victim[key]) return seeAtLeastZero(p, m);
+    return captureKeys.even[key] || seeCaptureAtLeastZero(p, m, captureKeys.victim[key], captureKeys.attacker[key]);
 }
 
 inline bool alreadyTried(const MovePicker& picker, Move m) {
@@ -166,8 +183,7 @@ Move nextMove(MovePicker& picker) {
             const int stage = picker.stage;
             if (stage != StageCaptures && stage != StageEvasions && stage != StageQuietChecks) return m;
             if (moveKind(m) > DoublePush) return m;
-            if (stage == StageCaptures && evenCapture(entry)) return m;
-            if (seeAtLeastZero(p, m)) return m;
+            if (stage == StageCaptures ? captureDoesNotLose(p, entry) : seeAtLeastZero(p, m)) return m;
             // Losing: handed out last by the deferred stage, or never where the kind has none.
             if (picker.deferredCount < PickerListSize) picker.deferred[picker.deferredCount++] = m;
         }

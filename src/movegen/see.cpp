@@ -79,10 +79,11 @@ int exchange(const Position& p, Move m, int byOpponent) {
 // The least valuable piece of one side that can capture on to now (the same choice as the full
 // exchange: a slider kind counts only when its lowest piece has a clear line). It leaves the board:
 // added to gone (that side's used pieces) and taken out of the occupancy. NoPiece when there is none.
-inline int takeCapturer(const Bitboard* own, int c, int to, Bitboard& gone, Bitboard& occupancy) {
+// pawnHits is the set of squares from which that side's pawns attack to.
+inline int takeCapturer(const Bitboard* own, Bitboard pawnHits, int to, Bitboard& gone, Bitboard& occupancy) {
     Bitboard set;
     int type;
-    if ((set = own[Pawn] & pawnAttacksOf(c ^ 1, bit(to)) & ~gone)) {
+    if ((set = own[Pawn] & pawnHits & ~gone)) {
         type = Pawn;
     } else if ((set = own[Knight] & knightAttacks[to] & ~gone)) {
         type = Knight;
@@ -103,33 +104,36 @@ inline int takeCapturer(const Bitboard* own, int c, int to, Bitboard& gone, Bitb
     return type;
 }
 
-}  // namespace
-
-int see(const Position& p, Move m, int byOpponent) { return exchange(p, m, byOpponent); }
+// Squares from which a pawn of colour c attacks each square, so that a capture sequence reads them in one load.
+struct PawnHitTable {
+    Bitboard hits[2][64];
+    constexpr PawnHitTable() : hits() {
+        for (int sq = 0; sq < 64; sq++) {
+            const Bitboard b = Bitboard(1) << sq;
+            hits[White][sq] = pawnAttacksOf(Black, b);
+            hits[Black][sq] = pawnAttacksOf(White, b);
+        }
+    }
+};
+constexpr PawnHitTable pawnHitTable;
 
 // The same minimax as the full exchange, walked forward against the threshold: balance is S's material
 // if the side to capture next declines. S's opponent captures only to push it below the threshold, and
 // S recaptures only to lift it back, so the walk ends as soon as one side has no reason to go on.
-bool seeAtLeast(const Position& p, Move m, int byOpponent, int threshold) {
-    if (m & 0x2000) return 0 >= threshold;
-    const int from = moveFrom(m), to = moveTo(m);
-    const int us = sideToMove(p) ^ (byOpponent & 1);
+// Called once S's move is known not to settle the question by itself.
+inline bool walkAtLeast(const Position& p, int from, int to, int us, int balance, int onSquare, int threshold) {
     const int them = us ^ 1;
     const Bitboard fromBit = bit(from), toBit = bit(to);
-
-    int balance = from == to ? 0 : MoverValue[pieceTypeOn(p, them, to)];
-    if (balance < threshold) return false;
-    int onSquare = MoverValue[pieceTypeOn(p, us, from)];
-
-    Bitboard gone[2];  // as in the full exchange: the mover has left, the target cannot take itself
-    gone[us] = fromBit;
-    gone[them] = toBit;
+    // The mover has left its square; the piece on the target cannot take itself.
+    Bitboard goneUs = fromBit, goneThem = toBit;
+    const Bitboard* ours = p.pieces[us];
+    const Bitboard* theirs = p.pieces[them];
     Bitboard occupancy = occupiedSquares(p) & ~toBit & ~fromBit;
     for (int captures = 0;;) {
         // The opponent to capture; declining leaves balance, which is at or above the threshold.
         if (balance - onSquare >= threshold) return true;  // S stays at or above it even if taken back
         if (++captures >= SeeMaxDepth) return true;        // where the full exchange stops too
-        int type = takeCapturer(p.pieces[them], them, to, gone[them], occupancy);
+        int type = takeCapturer(theirs, pawnHitTable.hits[them][to], to, goneThem, occupancy);
         if (type == NoPiece) return true;
         balance -= onSquare;
         onSquare = RecaptureValue[type];
@@ -137,9 +141,30 @@ bool seeAtLeast(const Position& p, Move m, int byOpponent, int threshold) {
         // S to capture; declining leaves balance, which is below the threshold.
         if (balance + onSquare < threshold) return false;
         if (++captures >= SeeMaxDepth) return false;
-        type = takeCapturer(p.pieces[us], us, to, gone[us], occupancy);
+        type = takeCapturer(ours, pawnHitTable.hits[us][to], to, goneUs, occupancy);
         if (type == NoPiece) return false;
         balance += onSquare;
         onSquare = RecaptureValue[type];
     }
+}
+
+}  // namespace
+
+int see(const Position& p, Move m, int byOpponent) { return exchange(p, m, byOpponent); }
+
+bool seeAtLeast(const Position& p, Move m, int byOpponent, int threshold) {
+    if (m & 0x2000) return 0 >= threshold;
+    const int from = moveFrom(m), to = moveTo(m);
+    const int us = sideToMove(p) ^ (byOpponent & 1);
+    const int balance = from == to ? 0 : MoverValue[pieceTypeOn(p, us ^ 1, to)];
+    if (balance < threshold) return false;
+    const int onSquare = MoverValue[pieceTypeOn(p, us, from)];
+    if (balance - onSquare >= threshold) return true;  // settled before any recapture is looked at
+    return walkAtLeast(p, from, to, us, balance, onSquare, threshold);
+}
+
+bool seeCaptureAtLeastZero(const Position& p, Move m, int victim, int mover) {
+    const int balance = MoverValue[victim], onSquare = MoverValue[mover];
+    if (balance - onSquare >= 0) return true;
+    return walkAtLeast(p, moveFrom(m), moveTo(m), sideToMove(p), balance, onSquare, 0);
 }

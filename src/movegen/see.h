@@ -15,3 +15,7 @@ bool seeAtLeast(const Position& p, Move m, int byOpponent, int threshold);
 
 // Same as see(p, m, 0) >= 0.
 inline bool seeAtLeastZero(const Position& p, Move m) { return seeAtLeast(p, m, 0, 0); }
+
+// Same as seeAtLeastZero(p, m) for a capture of kind Normal by the side to move whose victim's and
+// mover's types the caller already knows.
+bool seeCaptureAtLeastZero(const Position& p, Move m, int victim, int mover);

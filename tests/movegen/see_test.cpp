@@ -101,6 +101,12 @@ TEST(See, ThresholdTestsAgreeWithTheFullExchange) {
         int n = generateAll(p, moves);
         for (int i = 0; i < n; i++, compared++) {
             ASSERT_EQ(seeAtLeastZero(p, moves[i]), see(p, moves[i], 0) >= 0) << moves[i];
+            // The picker's entry for captures whose two types it read from the ordering key.
+            const int victim = pieceTypeOn(p, sideToMove(p) ^ 1, moveTo(moves[i]));
+            if (moveKind(moves[i]) == Normal && victim) {
+                const int mover = pieceTypeOn(p, sideToMove(p), moveFrom(moves[i]));
+                ASSERT_EQ(seeCaptureAtLeastZero(p, moves[i], victim, mover), see(p, moves[i], 0) >= 0) << moves[i];
+            }
             // The threshold walk stops at different points for each threshold and either side.
             for (int byOpponent = 0; byOpponent < 2; byOpponent++) {
                 const int full = see(p, moves[i], byOpponent);
