@@ -82,7 +82,7 @@ esac
 
 configure() {
     cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=Release -DORVEND_BUILD32=OFF \
-        -DORVEND_TESTS=OFF -DORVEND_BENCH=OFF -DCMAKE_INTERPROCEDURAL_OPTIMIZATION="$lto" \
+        -DORVEND_TESTS=OFF -DORVEND_BENCH=OFF -DORVEND_LTO="$lto" \
         -DCMAKE_CXX_FLAGS="$extra $1" >/dev/null
 }
 
