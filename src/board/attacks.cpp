@@ -169,9 +169,10 @@ int findMagic(int sq, const int (*steps)[2], Bitboard mask, uint64_t stored, int
             }
         }
         if (!works) continue;
+        entry.attacks = sliderAttacks + base;
+        entry.mask = mask;
         entry.multiplier = magic;
-        entry.offset = base;
-        entry.shift = shift;
+        entry.shift = uint32_t(shift);
         for (int i = 0; i < count; i++) sliderAttacks[base + int((subsetOccupancy[i] * magic) >> shift)] = subsetAttacks[i];
         return count;
     }
