@@ -10,8 +10,6 @@ Bitboard bishopLines[64];
 Bitboard rookLines[64];
 Bitboard queenLines[64];
 Bitboard between[64][64];
-const Bitboard startRank[2] = {0x000000000000ff00ULL, 0x00ff000000000000ULL};
-const Bitboard prePromotionRank[2] = {0x00ff000000000000ULL, 0x000000000000ff00ULL};
 Bitboard pawnCheckSources[2][64];
 
 MagicEntry bishopMagics[64];

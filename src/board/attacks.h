@@ -17,8 +17,8 @@ extern Bitboard bishopLines[64];
 extern Bitboard rookLines[64];
 extern Bitboard queenLines[64];
 extern Bitboard between[64][64];
-extern const Bitboard startRank[2];
-extern const Bitboard prePromotionRank[2];
+inline constexpr Bitboard startRank[2] = {0x000000000000ff00ULL, 0x00ff000000000000ULL};
+inline constexpr Bitboard prePromotionRank[2] = {0x00ff000000000000ULL, 0x000000000000ff00ULL};
 extern Bitboard pawnCheckSources[2][64];
 
 extern MagicEntry bishopMagics[64];
