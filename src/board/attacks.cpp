@@ -10,8 +10,6 @@ Bitboard bishopLines[64];
 Bitboard rookLines[64];
 Bitboard queenLines[64];
 Bitboard between[64][64];
-const Bitboard startRank[2] = {0x000000000000ff00ULL, 0x00ff000000000000ULL};
-const Bitboard prePromotionRank[2] = {0x00ff000000000000ULL, 0x000000000000ff00ULL};
 Bitboard pawnCheckSources[2][64];
 
 MagicEntry bishopMagics[64];
@@ -169,9 +167,10 @@ int findMagic(int sq, const int (*steps)[2], Bitboard mask, uint64_t stored, int
             }
         }
         if (!works) continue;
+        entry.attacks = sliderAttacks + base;
+        entry.mask = mask;
         entry.multiplier = magic;
-        entry.offset = base;
-        entry.shift = shift;
+        entry.shift = uint32_t(shift);
         for (int i = 0; i < count; i++) sliderAttacks[base + int((subsetOccupancy[i] * magic) >> shift)] = subsetAttacks[i];
         return count;
     }

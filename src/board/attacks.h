@@ -3,10 +3,12 @@
 
 #include "board/types.h"
 
-struct MagicEntry {
+// Everything one lookup reads, in one record that a cache line holds whole.
+struct alignas(32) MagicEntry {
+    const Bitboard* attacks;  // the square's region of sliderAttacks
+    Bitboard mask;
     uint64_t multiplier;
-    int32_t offset;
-    int32_t shift;  // 64 minus the mask's bit count
+    uint32_t shift;  // 64 minus the mask's bit count
 };
 
 extern Bitboard knightAttacks[64];
@@ -15,8 +17,8 @@ extern Bitboard bishopLines[64];
 extern Bitboard rookLines[64];
 extern Bitboard queenLines[64];
 extern Bitboard between[64][64];
-extern const Bitboard startRank[2];
-extern const Bitboard prePromotionRank[2];
+inline constexpr Bitboard startRank[2] = {0x000000000000ff00ULL, 0x00ff000000000000ULL};
+inline constexpr Bitboard prePromotionRank[2] = {0x00ff000000000000ULL, 0x000000000000ff00ULL};
 extern Bitboard pawnCheckSources[2][64];
 
 extern MagicEntry bishopMagics[64];
@@ -25,15 +27,13 @@ extern Bitboard bishopMasks[64];
 extern Bitboard rookMasks[64];
 extern Bitboard sliderAttacks[];
 
-inline Bitboard bishopAttacks(int sq, Bitboard occupancy) {
-    const MagicEntry& m = bishopMagics[sq];
-    return sliderAttacks[m.offset + int(((occupancy & bishopMasks[sq]) * m.multiplier) >> m.shift)];
+inline Bitboard magicAttacks(const MagicEntry& m, Bitboard occupancy) {
+    return m.attacks[((occupancy & m.mask) * m.multiplier) >> m.shift];
 }
 
-inline Bitboard rookAttacks(int sq, Bitboard occupancy) {
-    const MagicEntry& m = rookMagics[sq];
-    return sliderAttacks[m.offset + int(((occupancy & rookMasks[sq]) * m.multiplier) >> m.shift)];
-}
+inline Bitboard bishopAttacks(int sq, Bitboard occupancy) { return magicAttacks(bishopMagics[sq], occupancy); }
+
+inline Bitboard rookAttacks(int sq, Bitboard occupancy) { return magicAttacks(rookMagics[sq], occupancy); }
 
 inline Bitboard queenAttacks(int sq, Bitboard occupancy) {
     return bishopAttacks(sq, occupancy) | rookAttacks(sq, occupancy);

@@ -96,8 +96,9 @@ void computeTerms(const Position& p, const PawnEntry& pawns, EvalState& s) {
     }
     // Pieces of White, then of Black; threats; passed pawns; outposts, blockades and pairs.
     scorePiecesAndThreats(p, s);
-    scorePassedPawns(p, s, White);
-    scorePassedPawns(p, s, Black);
+    // Most positions have no passed pawn of a side: the list's first entry spares the call.
+    if (pawns.passed[White][0]) scorePassedPawns(p, s, White);
+    if (pawns.passed[Black][0]) scorePassedPawns(p, s, Black);
     scoreOutposts(p, s);
 }
 

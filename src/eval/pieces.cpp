@@ -25,8 +25,7 @@ ScorePair outpostPieces[CountEntries];
 ScorePair blockedPawns[CountEntries];
 ScorePair minorsBehindPawns[CountEntries];
 
-Bitboard forwardRanks[2][64];        // ranks strictly ahead of the square for the colour
-Bitboard knightFacingBishop[2][64];  // same file, three ranks away, in the enemy's half
+Bitboard forwardRanks[2][64];  // ranks strictly ahead of the square for the colour
 Bitboard fileOfSquare[64];
 
 constexpr Bitboard LightSquares = 0x55aa55aa55aa55aaULL;
@@ -71,8 +70,6 @@ void buildGeometry() {
         forwardRanks[White][sq] = rank == 7 ? 0 : ~0ULL << (8 * (rank + 1));
         forwardRanks[Black][sq] = rank == 0 ? 0 : ~0ULL >> (8 * (8 - rank));
         fileOfSquare[sq] = 0x0101010101010101ULL << fileOf(sq);
-        Bitboard threeAway = (rank + 3 <= 7 ? bit(sq + 24) : 0) | (rank - 3 >= 0 ? bit(sq - 24) : 0);
-        for (int c = White; c <= Black; c++) knightFacingBishop[c][sq] = threeAway & EnemyHalf[c];
     }
 }
 
@@ -149,33 +146,37 @@ void scorePiecesOf(const Position& p, EvalState& s) {
     }
 
     // Bishops: mobility, own pawns on the bishop's colour, an enemy knight three ranks off on its file.
+    // The per-bishop terms that need no lookup are added by sets after the loop (the lanes add modulo
+    // their width, so the order of the additions does not matter).
     Bitboard bishopUnion = 0;
     if (ours[Bishop]) {
-        const int lightPawns = popCount(ours[Pawn] & LightSquares), darkPawns = pawnCount - lightPawns;
-        const ScorePair onLight = add(bishopSameColour[lightPawns], bishopOtherColour[darkPawns]);
-        const ScorePair onDark = add(bishopSameColour[darkPawns], bishopOtherColour[lightPawns]);
         for (Bitboard b = ours[Bishop]; b; bishops++) {
             const int sq = popLowest(b);
             const Bitboard a = bishopAttacks(sq, occupied);
             bishopUnion |= a;
             acc = add(acc, bishopMobility[popCount(a & mobilityArea)]);
-            acc = add(acc, bit(sq) & LightSquares ? onLight : onDark);
             if (a & ring) attack += 2;
             attack += 3 * sparseCount(a & diagonalChecks);
-            if (theirs[Knight] & knightFacingBishop[c][sq]) acc = add(acc, KnightFacingBishop);
         }
+        const int lightPawns = popCount(ours[Pawn] & LightSquares), darkPawns = pawnCount - lightPawns;
+        const ScorePair onLight = add(bishopSameColour[lightPawns], bishopOtherColour[darkPawns]);
+        const ScorePair onDark = add(bishopSameColour[darkPawns], bishopOtherColour[lightPawns]);
+        for (Bitboard b = ours[Bishop] & LightSquares; b; b &= b - 1) acc = add(acc, onLight);
+        for (Bitboard b = ours[Bishop] & ~LightSquares; b; b &= b - 1) acc = add(acc, onDark);
+        // A knight of theirs in their half, three ranks straight ahead of or behind a bishop.
+        const Bitboard knights3 = theirs[Knight] & EnemyHalf[c];
+        for (Bitboard b = ours[Bishop] & ((knights3 << 24) | (knights3 >> 24)); b; b &= b - 1)
+            acc = add(acc, KnightFacingBishop);
     }
 
     // Rooks: the seventh rank against a king on its back rank, the file's pawns, mobility.
     Bitboard rookUnion = 0;
-    const bool kingOnBackRank = theirs[King] & BackRank[them];
     for (Bitboard b = ours[Rook]; b; rooks++) {
         const int sq = popLowest(b);
         const Bitboard a = rookAttacks(sq, occupied);
         rookUnion |= a;
         if (a & ring) attack += 3;
         attack += 3 * sparseCount(a & straightChecks);
-        if (kingOnBackRank && (bit(sq) & prePromotionRank[c])) acc = add(acc, RookOnSeventh);
         acc = add(acc, rookByPawns[pawnCount]);
         const Bitboard file = fileOfSquare[sq];
         if (!(ours[Pawn] & file)) {
@@ -186,6 +187,9 @@ void scorePiecesOf(const Position& p, EvalState& s) {
         }
         acc = add(acc, rookMobility[popCount(a & mobilityArea)]);
     }
+    // The seventh rank against a king on its back rank, by set as for the bishops.
+    if (theirs[King] & BackRank[them])
+        for (Bitboard b = ours[Rook] & prePromotionRank[c]; b; b &= b - 1) acc = add(acc, RookOnSeventh);
 
     // Queens: both lookups for mobility; a contact check counts by whether the queen survives it.
     Bitboard queenUnion = 0;
