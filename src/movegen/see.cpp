@@ -156,7 +156,9 @@ bool seeAtLeast(const Position& p, Move m, int byOpponent, int threshold) {
     if (m & 0x2000) return 0 >= threshold;
     const int from = moveFrom(m), to = moveTo(m);
     const int us = sideToMove(p) ^ (byOpponent & 1);
-    const int balance = from == to ? 0 : MoverValue[pieceTypeOn(p, us ^ 1, to)];
+    // Most moves judged here go to an empty square, which needs no type lookup.
+    const bool victimThere = from != to && (p.pieces[us ^ 1][0] & bit(to));
+    const int balance = victimThere ? MoverValue[pieceTypeOn(p, us ^ 1, to)] : 0;
     if (balance < threshold) return false;
     const int onSquare = MoverValue[pieceTypeOn(p, us, from)];
     if (balance - onSquare >= threshold) return true;  // settled before any recapture is looked at
