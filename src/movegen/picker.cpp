@@ -19,26 +19,38 @@ constexpr int8_t stageTable[5][StageColumns] = {
     {StageHash, StageEvasions, StageDeferred, StageEnd, 0, 0, 0, 0},
 };
 
-// Captures: the hash move first, then the most valuable victim, the least valuable attacker.
-inline int captureKey(const MovePicker& picker, int s, Move m) {
-    const Position& p = *picker.position;
-    const int kind = moveKind(m);
-    const int to = moveTo(m);
-    if (m == (picker.hashMove & 0xffff)) return 30000;
-    if (kind == EnPassant) return 14;
-    const int victim = pieceTypeOn(p, s ^ 1, to);
-    if (kind >= PromoQueen) return 64 * victim - 2;
-    return 32 * victim - 2 * pieceTypeOn(p, s, moveFrom(m));
+// The three unions pieceTypeOn reads, made once for a whole list of lookups on one side's pieces.
+struct TypeUnions {
+    Bitboard ones, twos, fours;
+};
+
+inline TypeUnions typeUnionsOf(const Position& p, int c) {
+    const Bitboard* b = p.pieces[c];
+    return {b[Pawn] | b[Bishop] | b[Queen], b[Knight] | b[Bishop] | b[King], b[Rook] | b[Queen] | b[King]};
 }
 
-inline int evasionKey(const MovePicker& picker, int s, Move m) {
-    const Position& p = *picker.position;
+// Same as pieceTypeOn for the side whose unions these are.
+inline int typeOn(const TypeUnions& u, int sq) {
+    return int(((u.ones >> sq) & 1) | (((u.twos >> sq) & 1) << 1) | (((u.fours >> sq) & 1) << 2));
+}
+
+// Captures: the hash move first, then the most valuable victim, the least valuable attacker.
+inline int captureKey(const MovePicker& picker, const TypeUnions& victims, const TypeUnions& attackers, Move m) {
+    const int kind = moveKind(m);
+    if (m == (picker.hashMove & 0xffff)) return 30000;
+    if (kind == EnPassant) return 14;
+    const int victim = typeOn(victims, moveTo(m));
+    if (kind >= PromoQueen) return 64 * victim - 2;
+    return 32 * victim - 2 * typeOn(attackers, moveFrom(m));
+}
+
+inline int evasionKey(const TypeUnions& victims, const TypeUnions& attackers, int s, Move m) {
     const int kind = moveKind(m);
     const int to = moveTo(m);
     if (kind >= PromoQueen) return 31000;
     if (kind == EnPassant) return 30000;
-    const int attacker = pieceTypeOn(p, s, moveFrom(m));
-    const int victim = pieceTypeOn(p, s ^ 1, to);
+    const int attacker = typeOn(attackers, moveFrom(m));
+    const int victim = typeOn(victims, to);
     if (victim) return 30000 + 16 * victim - 2 * attacker;
     return int(historyRatio(historyTable, s, attacker, to) / 2);
 }
@@ -77,50 +89,60 @@ void keyAndSort(MovePicker& picker) {
     Move* list = picker.moves;
     const int count = picker.count;
     switch (picker.stage) {
-    case StageCaptures:
+    case StageCaptures: {
+        const TypeUnions victims = typeUnionsOf(p, s ^ 1), attackers = typeUnionsOf(p, s);
         for (int i = 0; i < count; i++) {
             const Move m = list[i] & 0xffff;
-            list[i] = withKey(m, captureKey(picker, s, m));
+            list[i] = withKey(m, captureKey(picker, victims, attackers, m));
         }
         break;
+    }
     case StageQuiets: {
-        // The generator hands out the moves of one piece together: look its type up once.
-        int lastFrom = -1, type = NoPiece;
+        // Most quiet moves have no history and key 0, the lowest a quiet key can be: they go last in
+        // generation order as they stand, and only the others are inserted in order at the front.
+        // The generator hands out the moves of one piece together: its type is looked up once.
+        const TypeUnions own = typeUnionsOf(p, s);
+        Move unkeyed[PickerListSize];
+        int keyed = 0, zeros = 0, lastFrom = -1, type = NoPiece;
         for (int i = 0; i < count; i++) {
             const Move m = list[i] & 0xffff;
             const int from = moveFrom(m);
             if (from != lastFrom) {
                 lastFrom = from;
-                type = pieceTypeOn(p, s, from);
+                type = typeOn(own, from);
             }
-            list[i] = withKey(m, quietKey(s, type, moveTo(m)));
+            const int key = quietKey(s, type, moveTo(m));
+            if (!key) {
+                unkeyed[zeros++] = m;
+                continue;
+            }
+            const Move e = withKey(m, key);
+            int j = keyed++;
+            while (j > 0 && entryKey(list[j - 1]) < key) {
+                list[j] = list[j - 1];
+                j--;
+            }
+            list[j] = e;
         }
-        // Most quiet moves have no history and key 0, the lowest a quiet key can be: they go last in
-        // generation order as they stand, and only the others need sorting.
-        Move unkeyed[PickerListSize];
-        int keyed = 0, zeros = 0;
-        for (int i = 0; i < count; i++) {
-            if (list[i] >> 16)
-                list[keyed++] = list[i];
-            else
-                unkeyed[zeros++] = list[i];
-        }
-        insertionSort(list, keyed);
         for (int i = 0; i < zeros; i++) list[keyed + i] = unkeyed[i];
         return;
     }
-    case StageEvasions:
+    case StageEvasions: {
+        const TypeUnions victims = typeUnionsOf(p, s ^ 1), attackers = typeUnionsOf(p, s);
         for (int i = 0; i < count; i++) {
             const Move m = list[i] & 0xffff;
-            list[i] = withKey(m, evasionKey(picker, s, m));
+            list[i] = withKey(m, evasionKey(victims, attackers, s, m));
         }
         break;
-    case StageQuietChecks:
+    }
+    case StageQuietChecks: {
+        const Bitboard knights = p.pieces[s][Knight];
         for (int i = 0; i < count; i++) {
             const Move m = list[i] & 0xffff;
-            list[i] = withKey(m, pieceTypeOn(p, s, moveFrom(m)) == Knight ? 99 : 0);
+            list[i] = withKey(m, (knights >> moveFrom(m)) & 1 ? 99 : 0);
         }
         break;
+    }
     default:
         for (int i = 0; i < count; i++) list[i] &= 0xffff;
         break;
