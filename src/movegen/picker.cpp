@@ -19,31 +19,6 @@ constexpr int8_t stageTable[5][StageColumns] = {
     {StageHash, StageEvasions, StageDeferred, StageEnd, 0, 0, 0, 0},
 };
 
-// The three unions pieceTypeOn reads, made once for a whole list of lookups on one side's pieces.
-struct TypeUnions {
-    Bitboard ones, twos, fours;
-};
-
-inline TypeUnions typeUnionsOf(const Position& p, int c) {
-    const Bitboard* b = p.pieces[c];
-    return {b[Pawn] | b[Bishop] | b[Queen], b[Knight] | b[Bishop] | b[King], b[Rook] | b[Queen] | b[King]};
-}
-
-// Same as pieceTypeOn for the side whose unions these are.
-inline int typeOn(const TypeUnions& u, int sq) {
-    return int(((u.ones >> sq) & 1) | (((u.twos >> sq) & 1) << 1) | (((u.fours >> sq) & 1) << 2));
-}
-
-// Captures: the hash move first, then the most valuable victim, the least valuable attacker.
-inline int captureKey(const MovePicker& picker, const TypeUnions& victims, const TypeUnions& attackers, Move m) {
-    const int kind = moveKind(m);
-    if (m == (picker.hashMove & 0xffff)) return 30000;
-    if (kind == EnPassant) return 14;
-    const int victim = typeOn(victims, moveTo(m));
-    if (kind >= PromoQueen) return 64 * victim - 2;
-    return 32 * victim - 2 * typeOn(attackers, moveFrom(m));
-}
-
 inline int evasionKey(const TypeUnions& victims, const TypeUnions& attackers, int s, Move m) {
     const int kind = moveKind(m);
     const int to = moveTo(m);
@@ -90,11 +65,10 @@ void keyAndSort(MovePicker& picker) {
     const int count = picker.count;
     switch (picker.stage) {
     case StageCaptures: {
-        const TypeUnions victims = typeUnionsOf(p, s ^ 1), attackers = typeUnionsOf(p, s);
-        for (int i = 0; i < count; i++) {
-            const Move m = list[i] & 0xffff;
-            list[i] = withKey(m, captureKey(picker, victims, attackers, m));
-        }
+        // The generator has keyed the captures by victim and attacker; the hash move goes first.
+        const Move hashMove = picker.hashMove & 0xffff;
+        for (int i = 0; i < count; i++)
+            if ((list[i] & 0xffff) == hashMove) list[i] = withKey(hashMove, 30000);
         break;
     }
     case StageQuiets: {
@@ -238,7 +212,7 @@ Move nextMove(MovePicker& picker) {
             break;
         }
         case StageCaptures:
-            picker.count = generateCaptures(p, picker.moves);
+            picker.count = generateKeyedCaptures(p, picker.moves);
             keyAndSort(picker);
             break;
         case StageQuiets:
