@@ -43,13 +43,18 @@ inline Move withKey(Move m, int key) { return (Move(uint16_t(int16_t(key))) << 1
 
 inline int entryKey(Move e) { return int16_t(uint16_t(e >> 16)); }
 
+// An entry read as a signed number, for comparing keys without taking them out: e's key is below
+// that of f exactly when entryOrder(e) < keyFloor(f), whatever the moves in the low halves.
+inline int32_t entryOrder(Move e) { return int32_t(e); }
+inline int32_t keyFloor(Move e) { return int32_t(e & 0xffff0000u); }
+
 // Stable insertion sort, highest key first.
 inline void insertionSort(Move* list, int count) {
     for (int i = 1; i < count; i++) {
         const Move e = list[i];
-        const int key = entryKey(e);
+        const int32_t limit = keyFloor(e);
         int j = i;
-        while (j > 0 && entryKey(list[j - 1]) < key) {
+        while (j > 0 && entryOrder(list[j - 1]) < limit) {
             list[j] = list[j - 1];
             j--;
         }
@@ -91,8 +96,9 @@ void keyAndSort(MovePicker& picker) {
                 continue;
             }
             const Move e = withKey(m, key);
+            const int32_t limit = keyFloor(e);
             int j = keyed++;
-            while (j > 0 && entryKey(list[j - 1]) < key) {
+            while (j > 0 && entryOrder(list[j - 1]) < limit) {
                 list[j] = list[j - 1];
                 j--;
             }
