@@ -71,9 +71,11 @@ void keyAndSort(MovePicker& picker) {
     switch (picker.stage) {
     case StageCaptures: {
         // The generator has keyed the captures by victim and attacker; the hash move goes first.
+        // No generated move has the code 0 of a missing hash move.
         const Move hashMove = picker.hashMove & 0xffff;
-        for (int i = 0; i < count; i++)
-            if ((list[i] & 0xffff) == hashMove) list[i] = withKey(hashMove, 30000);
+        if (hashMove)
+            for (int i = 0; i < count; i++)
+                if ((list[i] & 0xffff) == hashMove) list[i] = withKey(hashMove, 30000);
         break;
     }
     case StageQuiets: {
