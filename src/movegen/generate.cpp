@@ -39,12 +39,26 @@ inline int emitPawnMoves(Bitboard targets, int step, int kind, Move* out) {
     return n;
 }
 
+// A capture's ordering key in the high 16 bits when the list is keyed, else nothing.
+template <bool Keyed>
+inline Move captureKeyBits(const TypeUnions* victims, int to, int kind, int attacker) {
+    if constexpr (!Keyed) {
+        return 0;
+    } else {
+        const int key = kind == EnPassant    ? 14
+                        : kind >= PromoQueen ? 64 * typeOn(*victims, to) - 2
+                                             : 32 * typeOn(*victims, to) - 2 * attacker;
+        return Move(uint16_t(int16_t(key))) << 16;
+    }
+}
+
 // promoKinds promotions per destination, in kind order: queen, knight, rook, bishop.
-inline int emitPromotions(Bitboard targets, int step, int promoKinds, Move* out) {
+template <bool Keyed = false>
+inline int emitPromotions(Bitboard targets, int step, int promoKinds, Move* out, const TypeUnions* victims = nullptr) {
     int n = 0;
     while (targets) {
         int to = popLowest(targets);
-        Move base = makeMoveCode(to - step, to, PromoQueen);
+        Move base = makeMoveCode(to - step, to, PromoQueen) | captureKeyBits<Keyed>(victims, to, PromoQueen, Pawn);
         for (int k = 0; k < promoKinds; ++k) out[n++] = base + Move(k << 12);
     }
     return n;
@@ -52,24 +66,30 @@ inline int emitPromotions(Bitboard targets, int step, int promoKinds, Move* out)
 
 // Pawn captures along one direction in destination order; the en-passant target gets its own kind.
 // Promotion targets lie on the back rank, so they come last for White and first for Black.
-inline int emitPawnCaptures(int s, Bitboard targets, Bitboard epSquare, int step, int promoKinds, Move* out) {
+template <bool Keyed = false>
+inline int emitPawnCaptures(int s, Bitboard targets, Bitboard epSquare, int step, int promoKinds, Move* out,
+                            const TypeUnions* victims = nullptr) {
     int n = 0;
     Bitboard promoting = targets & BackRanks;
     Bitboard plain = targets & ~BackRanks;
-    if (s == Black) n += emitPromotions(promoting, step, promoKinds, out + n);
+    if (s == Black) n += emitPromotions<Keyed>(promoting, step, promoKinds, out + n, victims);
     while (plain) {
         int to = popLowest(plain);
         int kind = (bit(to) & epSquare) ? EnPassant : Normal;
-        out[n++] = makeMoveCode(to - step, to, kind);
+        out[n++] = makeMoveCode(to - step, to, kind) | captureKeyBits<Keyed>(victims, to, kind, Pawn);
     }
-    if (s == White) n += emitPromotions(promoting, step, promoKinds, out + n);
+    if (s == White) n += emitPromotions<Keyed>(promoting, step, promoKinds, out + n, victims);
     return n;
 }
 
-inline int emitTargets(int from, Bitboard targets, Move* out) {
+template <bool Keyed = false>
+inline int emitTargets(int from, Bitboard targets, Move* out, const TypeUnions* victims = nullptr, int attacker = 0) {
     int n = 0;
     const Move base = Move(from << 6);
-    while (targets) out[n++] = base | Move(popLowest(targets));
+    while (targets) {
+        const int to = popLowest(targets);
+        out[n++] = base | Move(to) | captureKeyBits<Keyed>(victims, to, Normal, attacker);
+    }
     return n;
 }
 
@@ -138,7 +158,10 @@ int generateAll(const Position& p, Move* out) {
     return n;
 }
 
-int generateCaptures(const Position& p, Move* out) {
+namespace {
+
+template <bool Keyed>
+int capturesOf(const Position& p, Move* out) {
     const int s = sideToMove(p);
     const int o = s ^ 1;
     const Bitboard occupied = occupiedSquares(p);
@@ -146,30 +169,43 @@ int generateCaptures(const Position& p, Move* out) {
     const Bitboard pawns = p.pieces[s][Pawn];
     const Bitboard captureTargets = enemy | p.enPassant;
     const Bitboard queens = p.pieces[s][Queen];
+    const TypeUnions unions = Keyed ? typeUnionsOf(p, o) : TypeUnions{};
+    const TypeUnions* victims = &unions;
     int n = 0;
 
-    n += emitPawnCaptures(s, captureTowardsA(s, pawns) & captureTargets, p.enPassant, captureStepA[s], 2, out + n);
-    n += emitPawnCaptures(s, captureTowardsH(s, pawns) & captureTargets, p.enPassant, captureStepH[s], 2, out + n);
-    n += emitPromotions(stepForward(s, pawns & prePromotionRank[s]) & ~occupied, forwardStep[s], 2, out + n);
+    n += emitPawnCaptures<Keyed>(s, captureTowardsA(s, pawns) & captureTargets, p.enPassant, captureStepA[s], 2,
+                                 out + n, victims);
+    n += emitPawnCaptures<Keyed>(s, captureTowardsH(s, pawns) & captureTargets, p.enPassant, captureStepH[s], 2,
+                                 out + n, victims);
+    n += emitPromotions<Keyed>(stepForward(s, pawns & prePromotionRank[s]) & ~occupied, forwardStep[s], 2, out + n,
+                               victims);
 
     for (Bitboard b = p.pieces[s][Knight]; b;) {
         int sq = popLowest(b);
-        n += emitTargets(sq, knightAttacks[sq] & enemy, out + n);
+        n += emitTargets<Keyed>(sq, knightAttacks[sq] & enemy, out + n, victims, Knight);
     }
     for (Bitboard b = p.pieces[s][Bishop] | queens; b;) {
         int sq = popLowest(b);
-        n += emitTargets(sq, bishopAttacks(sq, occupied) & enemy, out + n);
+        n += emitTargets<Keyed>(sq, bishopAttacks(sq, occupied) & enemy, out + n, victims,
+                                (queens & bit(sq)) ? Queen : Bishop);
     }
     for (Bitboard b = p.pieces[s][Rook] | queens; b;) {
         int sq = popLowest(b);
-        n += emitTargets(sq, rookAttacks(sq, occupied) & enemy, out + n);
+        n += emitTargets<Keyed>(sq, rookAttacks(sq, occupied) & enemy, out + n, victims,
+                                (queens & bit(sq)) ? Queen : Rook);
     }
     for (Bitboard b = p.pieces[s][King]; b;) {
         int sq = popLowest(b);
-        n += emitTargets(sq, kingAttacks[sq] & enemy, out + n);
+        n += emitTargets<Keyed>(sq, kingAttacks[sq] & enemy, out + n, victims, King);
     }
     return n;
 }
+
+}  // namespace
+
+int generateCaptures(const Position& p, Move* out) { return capturesOf<false>(p, out); }
+
+int generateKeyedCaptures(const Position& p, Move* out) { return capturesOf<true>(p, out); }
 
 int generateQuiets(const Position& p, Move* out) {
     const int s = sideToMove(p);

@@ -19,26 +19,13 @@ constexpr int8_t stageTable[5][StageColumns] = {
     {StageHash, StageEvasions, StageDeferred, StageEnd, 0, 0, 0, 0},
 };
 
-// Captures: the hash move first, then the most valuable victim, the least valuable attacker.
-inline int captureKey(const MovePicker& picker, int s, Move m) {
-    const Position& p = *picker.position;
-    const int kind = moveKind(m);
-    const int to = moveTo(m);
-    if (m == (picker.hashMove & 0xffff)) return 30000;
-    if (kind == EnPassant) return 14;
-    const int victim = pieceTypeOn(p, s ^ 1, to);
-    if (kind >= PromoQueen) return 64 * victim - 2;
-    return 32 * victim - 2 * pieceTypeOn(p, s, moveFrom(m));
-}
-
-inline int evasionKey(const MovePicker& picker, int s, Move m) {
-    const Position& p = *picker.position;
+inline int evasionKey(const TypeUnions& victims, const TypeUnions& attackers, int s, Move m) {
     const int kind = moveKind(m);
     const int to = moveTo(m);
     if (kind >= PromoQueen) return 31000;
     if (kind == EnPassant) return 30000;
-    const int attacker = pieceTypeOn(p, s, moveFrom(m));
-    const int victim = pieceTypeOn(p, s ^ 1, to);
+    const int attacker = typeOn(attackers, moveFrom(m));
+    const int victim = typeOn(victims, to);
     if (victim) return 30000 + 16 * victim - 2 * attacker;
     return int(historyRatio(historyTable, s, attacker, to) / 2);
 }
@@ -56,13 +43,18 @@ inline Move withKey(Move m, int key) { return (Move(uint16_t(int16_t(key))) << 1
 
 inline int entryKey(Move e) { return int16_t(uint16_t(e >> 16)); }
 
+// An entry read as a signed number, for comparing keys without taking them out: e's key is below
+// that of f exactly when entryOrder(e) < keyFloor(f), whatever the moves in the low halves.
+inline int32_t entryOrder(Move e) { return int32_t(e); }
+inline int32_t keyFloor(Move e) { return int32_t(e & 0xffff0000u); }
+
 // Stable insertion sort, highest key first.
 inline void insertionSort(Move* list, int count) {
     for (int i = 1; i < count; i++) {
         const Move e = list[i];
-        const int key = entryKey(e);
+        const int32_t limit = keyFloor(e);
         int j = i;
-        while (j > 0 && entryKey(list[j - 1]) < key) {
+        while (j > 0 && entryOrder(list[j - 1]) < limit) {
             list[j] = list[j - 1];
             j--;
         }
@@ -77,50 +69,62 @@ void keyAndSort(MovePicker& picker) {
     Move* list = picker.moves;
     const int count = picker.count;
     switch (picker.stage) {
-    case StageCaptures:
-        for (int i = 0; i < count; i++) {
-            const Move m = list[i] & 0xffff;
-            list[i] = withKey(m, captureKey(picker, s, m));
-        }
+    case StageCaptures: {
+        // The generator has keyed the captures by victim and attacker; the hash move goes first.
+        // No generated move has the code 0 of a missing hash move.
+        const Move hashMove = picker.hashMove & 0xffff;
+        if (hashMove)
+            for (int i = 0; i < count; i++)
+                if ((list[i] & 0xffff) == hashMove) list[i] = withKey(hashMove, 30000);
         break;
+    }
     case StageQuiets: {
-        // The generator hands out the moves of one piece together: look its type up once.
-        int lastFrom = -1, type = NoPiece;
+        // Most quiet moves have no history and key 0, the lowest a quiet key can be: they go last in
+        // generation order as they stand, and only the others are inserted in order at the front.
+        // The generator hands out the moves of one piece together: its type is looked up once.
+        const TypeUnions own = typeUnionsOf(p, s);
+        Move unkeyed[PickerListSize];
+        int keyed = 0, zeros = 0, lastFrom = -1, type = NoPiece;
         for (int i = 0; i < count; i++) {
             const Move m = list[i] & 0xffff;
             const int from = moveFrom(m);
             if (from != lastFrom) {
                 lastFrom = from;
-                type = pieceTypeOn(p, s, from);
+                type = typeOn(own, from);
             }
-            list[i] = withKey(m, quietKey(s, type, moveTo(m)));
+            const int key = quietKey(s, type, moveTo(m));
+            if (!key) {
+                unkeyed[zeros++] = m;
+                continue;
+            }
+            const Move e = withKey(m, key);
+            const int32_t limit = keyFloor(e);
+            int j = keyed++;
+            while (j > 0 && entryOrder(list[j - 1]) < limit) {
+                list[j] = list[j - 1];
+                j--;
+            }
+            list[j] = e;
         }
-        // Most quiet moves have no history and key 0, the lowest a quiet key can be: they go last in
-        // generation order as they stand, and only the others need sorting.
-        Move unkeyed[PickerListSize];
-        int keyed = 0, zeros = 0;
-        for (int i = 0; i < count; i++) {
-            if (list[i] >> 16)
-                list[keyed++] = list[i];
-            else
-                unkeyed[zeros++] = list[i];
-        }
-        insertionSort(list, keyed);
         for (int i = 0; i < zeros; i++) list[keyed + i] = unkeyed[i];
         return;
     }
-    case StageEvasions:
+    case StageEvasions: {
+        const TypeUnions victims = typeUnionsOf(p, s ^ 1), attackers = typeUnionsOf(p, s);
         for (int i = 0; i < count; i++) {
             const Move m = list[i] & 0xffff;
-            list[i] = withKey(m, evasionKey(picker, s, m));
+            list[i] = withKey(m, evasionKey(victims, attackers, s, m));
         }
         break;
-    case StageQuietChecks:
+    }
+    case StageQuietChecks: {
+        const Bitboard knights = p.pieces[s][Knight];
         for (int i = 0; i < count; i++) {
             const Move m = list[i] & 0xffff;
-            list[i] = withKey(m, pieceTypeOn(p, s, moveFrom(m)) == Knight ? 99 : 0);
+            list[i] = withKey(m, (knights >> moveFrom(m)) & 1 ? 99 : 0);
         }
         break;
+    }
     default:
         for (int i = 0; i < count; i++) list[i] &= 0xffff;
         break;
@@ -216,7 +220,7 @@ Move nextMove(MovePicker& picker) {
             break;
         }
         case StageCaptures:
-            picker.count = generateCaptures(p, picker.moves);
+            picker.count = generateKeyedCaptures(p, picker.moves);
             keyAndSort(picker);
             break;
         case StageQuiets:

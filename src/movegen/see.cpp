@@ -120,7 +120,10 @@ constexpr PawnHitTable pawnHitTable;
 // The same minimax as the full exchange, walked forward against the threshold: balance is S's material
 // if the side to capture next declines. S's opponent captures only to push it below the threshold, and
 // S recaptures only to lift it back, so the walk ends as soon as one side has no reason to go on.
-// Called once S's move is known not to settle the question by itself.
+// Called once S's move is known not to settle the question by itself; or, with MoverKnown false, once
+// balance is known to reach the threshold: onSquare is then not given, and the mover's type is looked
+// up only if the opponent is found able to capture.
+template <bool MoverKnown>
 inline bool walkAtLeast(const Position& p, int from, int to, int us, int balance, int onSquare, int threshold) {
     const int them = us ^ 1;
     const Bitboard fromBit = bit(from), toBit = bit(to);
@@ -129,21 +132,31 @@ inline bool walkAtLeast(const Position& p, int from, int to, int us, int balance
     const Bitboard* ours = p.pieces[us];
     const Bitboard* theirs = p.pieces[them];
     Bitboard occupancy = occupiedSquares(p) & ~toBit & ~fromBit;
-    for (int captures = 0;;) {
-        // The opponent to capture; declining leaves balance, which is at or above the threshold.
-        if (balance - onSquare >= threshold) return true;  // S stays at or above it even if taken back
-        if (++captures >= SeeMaxDepth) return true;        // where the full exchange stops too
-        int type = takeCapturer(theirs, pawnHitTable.hits[them][to], to, goneThem, occupancy);
-        if (type == NoPiece) return true;
-        balance -= onSquare;
-        onSquare = RecaptureValue[type];
 
+    // The opponent's first capture; declining leaves balance, which is at or above the threshold.
+    int type = takeCapturer(theirs, pawnHitTable.hits[them][to], to, goneThem, occupancy);
+    if (type == NoPiece) return true;
+    if (!MoverKnown) {
+        onSquare = MoverValue[pieceTypeOn(p, us, from)];
+        if (balance - onSquare >= threshold) return true;
+    }
+    balance -= onSquare;
+    onSquare = RecaptureValue[type];
+    for (int captures = 1;;) {
         // S to capture; declining leaves balance, which is below the threshold.
         if (balance + onSquare < threshold) return false;
-        if (++captures >= SeeMaxDepth) return false;
+        if (++captures >= SeeMaxDepth) return false;  // where the full exchange stops too
         type = takeCapturer(ours, pawnHitTable.hits[us][to], to, goneUs, occupancy);
         if (type == NoPiece) return false;
         balance += onSquare;
+        onSquare = RecaptureValue[type];
+
+        // The opponent to capture.
+        if (balance - onSquare >= threshold) return true;  // S stays at or above it even if taken back
+        if (++captures >= SeeMaxDepth) return true;
+        type = takeCapturer(theirs, pawnHitTable.hits[them][to], to, goneThem, occupancy);
+        if (type == NoPiece) return true;
+        balance -= onSquare;
         onSquare = RecaptureValue[type];
     }
 }
@@ -156,15 +169,19 @@ bool seeAtLeast(const Position& p, Move m, int byOpponent, int threshold) {
     if (m & 0x2000) return 0 >= threshold;
     const int from = moveFrom(m), to = moveTo(m);
     const int us = sideToMove(p) ^ (byOpponent & 1);
-    const int balance = from == to ? 0 : MoverValue[pieceTypeOn(p, us ^ 1, to)];
+    // Most moves judged here go to an empty square, which needs no type lookup.
+    const bool victimThere = from != to && (p.pieces[us ^ 1][0] & bit(to));
+    const int balance = victimThere ? MoverValue[pieceTypeOn(p, us ^ 1, to)] : 0;
     if (balance < threshold) return false;
+    // Onto an empty square the mover's value matters only if the opponent can capture there.
+    if (!victimThere) return walkAtLeast<false>(p, from, to, us, balance, 0, threshold);
     const int onSquare = MoverValue[pieceTypeOn(p, us, from)];
     if (balance - onSquare >= threshold) return true;  // settled before any recapture is looked at
-    return walkAtLeast(p, from, to, us, balance, onSquare, threshold);
+    return walkAtLeast<true>(p, from, to, us, balance, onSquare, threshold);
 }
 
 bool seeCaptureAtLeastZero(const Position& p, Move m, int victim, int mover) {
     const int balance = MoverValue[victim], onSquare = MoverValue[mover];
     if (balance - onSquare >= 0) return true;
-    return walkAtLeast(p, moveFrom(m), moveTo(m), sideToMove(p), balance, onSquare, 0);
+    return walkAtLeast<true>(p, moveFrom(m), moveTo(m), sideToMove(p), balance, onSquare, 0);
 }

@@ -2,6 +2,7 @@
 // slow reference, over positions from random play in which checks are frequent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -123,6 +124,19 @@ void compareGenerators(Comparison& c, const Position& p, std::mt19937& rng) {
     c.compareLists(0, "generateAll", p, buf, generateAll(p, buf), refGenerateAll(p));
     c.compareLists(1, "generateCaptures", p, buf, generateCaptures(p, buf), refGenerateCaptures(p));
     c.compareLists(2, "generateQuiets", p, buf, generateQuiets(p, buf), refGenerateQuiets(p));
+
+    // The keyed captures: the same moves in the same order, and, sorted stably, the picker's keyed list.
+    const int keyedCount = generateKeyedCaptures(p, buf);
+    std::vector<Move> keyedMoves;
+    std::vector<RefKeyed> keyed;
+    for (int j = 0; j < keyedCount; j++) {
+        keyedMoves.push_back(buf[j] & 0xffff);
+        keyed.push_back({buf[j] & 0xffff, int(int16_t(uint16_t(buf[j] >> 16)))});
+    }
+    c.compareLists(1, "generateKeyedCaptures", p, keyedMoves.data(), keyedCount, refGenerateCaptures(p));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const RefKeyed& a, const RefKeyed& b) { return a.key > b.key; });
+    const std::vector<RefKeyed>& sorted = refPick(p, PickCaptures, 0, 0, 0, historyTable).stageLists[StageCaptures];
+    if (!sameKeyed(keyed, sorted)) c.differ(1, "generateKeyedCaptures keys", p, keyedText(keyed), keyedText(sorted));
     for (int side = White; side <= Black; side++) {
         const int n = generateCastles(p, side, buf);
         if (side == s) c.castles += n;
