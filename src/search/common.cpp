@@ -27,9 +27,8 @@ void fillThreatMargins() {
     for (int i = 0; i < 20; i++) threatMargin[i] = double(int(50.0 * std::pow(double(i), 0.3) + 0.5));
 }
 
-int pollNode() {
-    pollCounter++;
-    if ((pollCounter & 255) != 0 || firstIteration) return 0;
+int pollNodeSlow() {
+    if (firstIteration) return 0;
     uciStep();
     if (pondering) return 0;
     if (stopSearch) return 1;
@@ -60,15 +59,19 @@ static inline bool reversible(const Position& q) {
 }
 
 int isRepetition(const Position& child) {
-    const Position* q = &child;
-    for (int distance = 0;; distance++) {
-        // q can equal the child only while every move from q up to the child was reversible, which the
-        // walk guarantees on reaching q; q's own move does not matter.
-        if (distance >= 2 && !(distance & 1) && q->key == child.key) return 1;
+    // Two plies per step: only positions an even distance up, with the same side to move, can equal
+    // the child. q can equal the child only while every move from q up to the child was reversible,
+    // which the walk guarantees on reaching q; q's own move does not matter.
+    if (!reversible(child)) return 0;
+    const Position* q = child.parent;
+    for (int distance = 2;; distance += 2) {
+        if (!q || !reversible(*q)) return 0;
+        q = q->parent;
+        if (!q) return 0;
+        if (q->key == child.key) return 1;
         if (!reversible(*q)) return 0;
         if (distance == 100) return 1;  // the child's move is the 101st reversible half-move in a row
         q = q->parent;
-        if (!q) return 0;
     }
 }
 
@@ -174,9 +177,11 @@ int threatMinimum(const Position& p, int withSeventhRank) {
         if (minimum < stillAtLeast[i]) break;
         for (Bitboard set = p.pieces[us][kinds[i]]; set;) {
             const int sq = popLowest(set);
+            // Sliders are looked up only when one stands on a line through the square at all.
             if (!((they[Pawn] & pawnAttacksOf(us, bit(sq))) | (they[Knight] & knightAttacks[sq]) |
-                  (they[King] & kingAttacks[sq]) | (diagonal & bishopAttacks(sq, occupancy)) |
-                  (straight & rookAttacks(sq, occupancy))))
+                  (they[King] & kingAttacks[sq])) &&
+                !((diagonal & bishopLines[sq]) && (diagonal & bishopAttacks(sq, occupancy))) &&
+                !((straight & rookLines[sq]) && (straight & rookAttacks(sq, occupancy))))
                 continue;
             int v = threatOnPiece(p, sq, kinds[i]);
             if (v < minimum) minimum = v;

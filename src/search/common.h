@@ -50,7 +50,13 @@ extern uint32_t pollCounter;
 
 // Node poll, run at the entry of every node after the stop test. Returns 1 when the node must end
 // (with 0): a stop, the node limit or the hard deadline, none of which applies while pondering.
-int pollNode();
+// Only the counter is handled inline: the rest runs on one node in 256.
+int pollNodeSlow();
+inline int pollNode() {
+    pollCounter++;
+    if ((pollCounter & 255) != 0) return 0;
+    return pollNodeSlow();
+}
 
 // Draw value for the side to move at this ply ("Drawscore" belongs to the engine, which moves at even
 // plies). Also the value of a repeating move for the side that makes it from this ply.
