@@ -114,6 +114,25 @@ inline int makeLegalMove(const Position& p, Position& child, Move m) {
     return 1;
 }
 
+// A move can only give check when it leaves a line of the opponent's king (opening it) or lands on a
+// line or a knight's jump of it: the opponent is never in check already. Squares of both kinds, worked
+// out once per node so that most quiet moves skip the full check test.
+struct CheckSquares {
+    Bitboard leaving;
+    Bitboard landing;
+};
+inline CheckSquares checkSquares(const Position& p) {
+    const Bitboard king = p.pieces[sideToMove(p) ^ 1][King];
+    if (!king) return CheckSquares{0, 0};  // no king, no check
+    const int k = lowestSquare(king);
+    return CheckSquares{queenLines[k], queenLines[k] | knightAttacks[k]};
+}
+// Whether the move gives check; for a move that is not an en-passant capture, castle or promotion.
+inline bool givesCheckNormal(const Position& p, const CheckSquares& c, Move m) {
+    if (!((c.leaving & bit(moveFrom(m))) | (c.landing & bit(moveTo(m))))) return false;
+    return givesCheck(p, m) != 0;
+}
+
 // A move that changed the material: a capture, an en-passant capture or a promotion.
 inline bool isTactical(const Position& child, Move m) {
     return child.capturedPiece || moveKind(m) == EnPassant || moveKind(m) >= PromoQueen;
