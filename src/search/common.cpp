@@ -53,23 +53,17 @@ int drawnByMaterial(const Position& p, int ply) {
     return isDrawnMaterial(p.materialKey) ? 1 : 0;
 }
 
-// A position "passes" when the move that made it could be undone: no null move, no capture, no pawn move.
-static inline bool reversible(const Position& q) {
-    return q.lastMove != 0 && q.capturedPiece == 0 && q.movedPiece != Pawn;
-}
-
-int isRepetition(const Position& child) {
+int repetitionWalk(const Position& child) {
     // Two plies per step: only positions an even distance up, with the same side to move, can equal
     // the child. q can equal the child only while every move from q up to the child was reversible,
     // which the walk guarantees on reaching q; q's own move does not matter.
-    if (!reversible(child)) return 0;
     const Position* q = child.parent;
     for (int distance = 2;; distance += 2) {
-        if (!q || !reversible(*q)) return 0;
+        if (!q || !reversibleMove(*q)) return 0;
         q = q->parent;
         if (!q) return 0;
         if (q->key == child.key) return 1;
-        if (!reversible(*q)) return 0;
+        if (!reversibleMove(*q)) return 0;
         if (distance == 100) return 1;  // the child's move is the 101st reversible half-move in a row
         q = q->parent;
     }
