@@ -163,20 +163,19 @@ int threatMinimum(const Position& p, int withSeventhRank) {
     static const int kinds[5] = {Queen, Rook, Bishop, Knight, Pawn};
     static const int stillAtLeast[5] = {0, -4, -3, -2, -1};
     // A piece no opponent piece attacks cannot be lost (its threat is 0): only attacked ones are judged.
+    // The opponent's attacks are gathered once; each piece would otherwise look up every kind.
     const Bitboard* they = p.pieces[them];
     const Bitboard occupancy = occupiedSquares(p);
-    const Bitboard diagonal = they[Bishop] | they[Queen], straight = they[Rook] | they[Queen];
+    Bitboard attacked = pawnAttacksOf(them, they[Pawn]);
+    for (Bitboard b = they[Knight]; b;) attacked |= knightAttacks[popLowest(b)];
+    for (Bitboard b = they[Bishop] | they[Queen]; b;) attacked |= bishopAttacks(popLowest(b), occupancy);
+    for (Bitboard b = they[Rook] | they[Queen]; b;) attacked |= rookAttacks(popLowest(b), occupancy);
+    for (Bitboard b = they[King]; b;) attacked |= kingAttacks[popLowest(b)];
     int minimum = 0;
     for (int i = 0; i < 5; i++) {
         if (minimum < stillAtLeast[i]) break;
-        for (Bitboard set = p.pieces[us][kinds[i]]; set;) {
+        for (Bitboard set = p.pieces[us][kinds[i]] & attacked; set;) {
             const int sq = popLowest(set);
-            // Sliders are looked up only when one stands on a line through the square at all.
-            if (!((they[Pawn] & pawnAttacksOf(us, bit(sq))) | (they[Knight] & knightAttacks[sq]) |
-                  (they[King] & kingAttacks[sq])) &&
-                !((diagonal & bishopLines[sq]) && (diagonal & bishopAttacks(sq, occupancy))) &&
-                !((straight & rookLines[sq]) && (straight & rookAttacks(sq, occupancy))))
-                continue;
             int v = threatOnPiece(p, sq, kinds[i]);
             if (v < minimum) minimum = v;
         }
