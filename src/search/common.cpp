@@ -27,9 +27,8 @@ void fillThreatMargins() {
     for (int i = 0; i < 20; i++) threatMargin[i] = double(int(50.0 * std::pow(double(i), 0.3) + 0.5));
 }
 
-int pollNode() {
-    pollCounter++;
-    if ((pollCounter & 255) != 0 || firstIteration) return 0;
+int pollNodeSlow() {
+    if (firstIteration) return 0;
     uciStep();
     if (pondering) return 0;
     if (stopSearch) return 1;
@@ -54,21 +53,19 @@ int drawnByMaterial(const Position& p, int ply) {
     return isDrawnMaterial(p.materialKey) ? 1 : 0;
 }
 
-// A position "passes" when the move that made it could be undone: no null move, no capture, no pawn move.
-static inline bool reversible(const Position& q) {
-    return q.lastMove != 0 && q.capturedPiece == 0 && q.movedPiece != Pawn;
-}
-
-int isRepetition(const Position& child) {
-    const Position* q = &child;
-    for (int distance = 0;; distance++) {
-        // q can equal the child only while every move from q up to the child was reversible, which the
-        // walk guarantees on reaching q; q's own move does not matter.
-        if (distance >= 2 && !(distance & 1) && q->key == child.key) return 1;
-        if (!reversible(*q)) return 0;
-        if (distance == 100) return 1;  // the child's move is the 101st reversible half-move in a row
+int repetitionWalk(const Position& child) {
+    // Two plies per step: only positions an even distance up, with the same side to move, can equal
+    // the child. q can equal the child only while every move from q up to the child was reversible,
+    // which the walk guarantees on reaching q; q's own move does not matter.
+    const Position* q = child.parent;
+    for (int distance = 2;; distance += 2) {
+        if (!q || !reversibleMove(*q)) return 0;
         q = q->parent;
         if (!q) return 0;
+        if (q->key == child.key) return 1;
+        if (!reversibleMove(*q)) return 0;
+        if (distance == 100) return 1;  // the child's move is the 101st reversible half-move in a row
+        q = q->parent;
     }
 }
 
@@ -166,18 +163,19 @@ int threatMinimum(const Position& p, int withSeventhRank) {
     static const int kinds[5] = {Queen, Rook, Bishop, Knight, Pawn};
     static const int stillAtLeast[5] = {0, -4, -3, -2, -1};
     // A piece no opponent piece attacks cannot be lost (its threat is 0): only attacked ones are judged.
+    // The opponent's attacks are gathered once; each piece would otherwise look up every kind.
     const Bitboard* they = p.pieces[them];
     const Bitboard occupancy = occupiedSquares(p);
-    const Bitboard diagonal = they[Bishop] | they[Queen], straight = they[Rook] | they[Queen];
+    Bitboard attacked = pawnAttacksOf(them, they[Pawn]);
+    for (Bitboard b = they[Knight]; b;) attacked |= knightAttacks[popLowest(b)];
+    for (Bitboard b = they[Bishop] | they[Queen]; b;) attacked |= bishopAttacks(popLowest(b), occupancy);
+    for (Bitboard b = they[Rook] | they[Queen]; b;) attacked |= rookAttacks(popLowest(b), occupancy);
+    for (Bitboard b = they[King]; b;) attacked |= kingAttacks[popLowest(b)];
     int minimum = 0;
     for (int i = 0; i < 5; i++) {
         if (minimum < stillAtLeast[i]) break;
-        for (Bitboard set = p.pieces[us][kinds[i]]; set;) {
+        for (Bitboard set = p.pieces[us][kinds[i]] & attacked; set;) {
             const int sq = popLowest(set);
-            if (!((they[Pawn] & pawnAttacksOf(us, bit(sq))) | (they[Knight] & knightAttacks[sq]) |
-                  (they[King] & kingAttacks[sq]) | (diagonal & bishopAttacks(sq, occupancy)) |
-                  (straight & rookAttacks(sq, occupancy))))
-                continue;
             int v = threatOnPiece(p, sq, kinds[i]);
             if (v < minimum) minimum = v;
         }

@@ -50,7 +50,13 @@ extern uint32_t pollCounter;
 
 // Node poll, run at the entry of every node after the stop test. Returns 1 when the node must end
 // (with 0): a stop, the node limit or the hard deadline, none of which applies while pondering.
-int pollNode();
+// Only the counter is handled inline: the rest runs on one node in 256.
+int pollNodeSlow();
+inline int pollNode() {
+    pollCounter++;
+    if ((pollCounter & 255) != 0) return 0;
+    return pollNodeSlow();
+}
 
 // Draw value for the side to move at this ply ("Drawscore" belongs to the engine, which moves at even
 // plies). Also the value of a repeating move for the side that makes it from this ply.
@@ -61,7 +67,13 @@ int drawValue(int ply);
 int drawnByMaterial(const Position& p, int ply);
 
 // Repetition or fifty-move draw of a freshly made child, walking its parents into the game history.
-int isRepetition(const Position& child);
+// A position "passes" when the move that made it could be undone: no null move, no capture, no pawn move.
+inline bool reversibleMove(const Position& q) {
+    return q.lastMove != 0 && q.capturedPiece == 0 && q.movedPiece != Pawn;
+}
+// The walk past the child, whose own move was reversible.
+int repetitionWalk(const Position& child);
+inline int isRepetition(const Position& child) { return reversibleMove(child) ? repetitionWalk(child) : 0; }
 
 // Extension carry: adds the child's carried quarter ply to e (quarter plies), keeps the odd quarter in
 // the child and returns the half-plies to add to the depth.
@@ -84,6 +96,19 @@ inline bool attacksSquare(int t, int c, int sq, int k, Bitboard occupancy) {
     }
 }
 
+// Whether a slider of side c reaches k in child through from, a square on a line of k that the move
+// emptied: with no attack on k before the move, the only line it can have opened.
+inline bool openedThrough(const Position& child, int k, int from, int c) {
+    const Bitboard* b = child.pieces[c];
+    const Bitboard occupancy = occupiedSquares(child);
+    if (bishopLines[k] & bit(from)) {
+        const Bitboard diagonal = bishopLines[k] & (b[Bishop] | b[Queen]);
+        return diagonal && (bishopAttacks(k, occupancy) & diagonal);
+    }
+    const Bitboard straight = rookLines[k] & (b[Rook] | b[Queen]);
+    return straight && (rookAttacks(k, occupancy) & straight);
+}
+
 // Makes m into child and sets the child's check flag; 0 when m is refused or leaves the mover's king
 // attacked.
 inline int makeLegalMove(const Position& p, Position& child, Move m) {
@@ -92,20 +117,45 @@ inline int makeLegalMove(const Position& p, Position& child, Move m) {
     // A pawn or king move needs another pawn entry, which the child's evaluation reads first.
     if (child.pawnKey != p.pawnKey) __builtin_prefetch(&pawnHashTable[child.pawnKey & PawnTableMask]);
     const int us = sideToMove(p);
+    const int from = moveFrom(m), to = moveTo(m);
     // Out of check, a move can only expose its own king by moving the king, by an en-passant capture
     // (two squares leave a line) or by leaving a line through the king; other moves need no test.
-    if (p.inCheck || moveKind(m) == EnPassant || child.movedPiece == King ||
-        (queenLines[kingSquare(p, us)] & bit(moveFrom(m))))
+    if (p.inCheck || moveKind(m) == EnPassant || child.movedPiece == King) {
         if (kingAttacked(child, us)) return 0;
+    } else {
+        const int own = kingSquare(p, us);
+        if ((queenLines[own] & bit(from)) && openedThrough(child, own, from, us ^ 1)) return 0;
+    }
     // The side not to move is never in check (the FEN reader and the legality test see to that), so
     // only the moved piece, or a line opened through its from-square, can check the opponent now.
     const int k = kingSquare(p, us ^ 1);
-    const int from = moveFrom(m), to = moveTo(m);
-    if (moveKind(m) > DoublePush || (queenLines[k] & bit(from)))
+    if (moveKind(m) > DoublePush)
         child.inCheck = uint32_t(kingAttacked(child, us ^ 1));
+    else if (queenLines[k] & bit(from))
+        child.inCheck = uint32_t(attacksSquare(int(child.movedPiece), us, to, k, occupiedSquares(child)) ||
+                                 openedThrough(child, k, from, us));
     else
         child.inCheck = uint32_t(attacksSquare(int(child.movedPiece), us, to, k, occupiedSquares(p)));
     return 1;
+}
+
+// A move can only give check when it leaves a line of the opponent's king (opening it) or lands on a
+// line or a knight's jump of it: the opponent is never in check already. Squares of both kinds, worked
+// out once per node so that most quiet moves skip the full check test.
+struct CheckSquares {
+    Bitboard leaving;
+    Bitboard landing;
+};
+inline CheckSquares checkSquares(const Position& p) {
+    const Bitboard king = p.pieces[sideToMove(p) ^ 1][King];
+    if (!king) return CheckSquares{0, 0};  // no king, no check
+    const int k = lowestSquare(king);
+    return CheckSquares{queenLines[k], queenLines[k] | knightAttacks[k]};
+}
+// Whether the move gives check; for a move that is not an en-passant capture, castle or promotion.
+inline bool givesCheckNormal(const Position& p, const CheckSquares& c, Move m) {
+    if (!((c.leaving & bit(moveFrom(m))) | (c.landing & bit(moveTo(m))))) return false;
+    return givesCheck(p, m) != 0;
 }
 
 // A move that changed the material: a capture, an en-passant capture or a promotion.

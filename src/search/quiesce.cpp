@@ -72,6 +72,7 @@ int quiesce(const Position& position, int alpha, int beta, int depth, int ply, P
     const int lastTo = moveTo(position.lastMove);
     Position child;
     PvLine scratch;
+    const CheckSquares checks = checkSquares(position);
     for (Move m = nextMove(picker); m; m = nextMove(picker)) {
         const int kind = moveKind(m);
         const int to = moveTo(m);
@@ -85,7 +86,9 @@ int quiesce(const Position& position, int alpha, int beta, int depth, int ply, P
             // Delta pruning: even winning the victim outright cannot lift the score to alpha.
             int victim = kind == EnPassant ? NoPiece : pieceTypeOn(position, them, to);
             int margin = victim == Pawn ? 80 : 140;
-            if (alpha > eval + margin + phasePieceValues[phaseRow][victim] && !givesCheck(position, m)) continue;
+            if (alpha > eval + margin + phasePieceValues[phaseRow][victim] &&
+                !(kind == EnPassant ? givesCheck(position, m) != 0 : givesCheckNormal(position, checks, m)))
+                continue;
         }
 
         // Deep down only recaptures; a king in check keeps every escape, or a way out would read as mate.

@@ -159,6 +159,7 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
     const bool firstMoveFlag = depth >= 6 && depth <= 13;
     const Bitboard underPromotionSquares = underPromotionTargets(position);
     Position& child = ss.child;
+    const CheckSquares checks = checkSquares(position);
 
     for (Move m = nextMove(ss.picker); m; m = nextMove(ss.picker)) {
         if (m == excluded) continue;
@@ -169,7 +170,7 @@ int zeroWindowSearch(Position& position, int beta, int depth, int ply, PvLine& l
 
         if (depth <= 7 && !inCheck && !isKiller && ss.movesSearched > lateMoveCount[cut][depth] &&
             (kind == Normal || kind == DoublePush) && !(position.pieces[them][0] & bit(to)) &&
-            !(position.pieces[us][Pawn] & sixthRank[us] & bit(from)) && !givesCheck(position, m))
+            !(position.pieces[us][Pawn] & sixthRank[us] & bit(from)) && !givesCheckNormal(position, checks, m))
             continue;
 
         if (kind >= PromoKnight && !(underPromotionSquares & bit(to))) continue;

@@ -596,6 +596,33 @@ TEST(MakeLegalMove, AgreesWithTheFullKingTests) {
     EXPECT_GT(compared, 20000);
 }
 
+// The pruning loops skip the full check test for a move that neither leaves a line of the opponent's
+// king nor lands on a line or knight's jump of it; for every move it is used on, the answer must be
+// the full test's, discovered checks included.
+TEST(GivesCheckNormal, AgreesWithTheFullCheckTest) {
+    const char* const starts[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+        "4k3/8/8/8/4N3/8/8/4R2K w - -",  // the knight uncovers the rook wherever it goes
+    };
+    int compared = 0, checks = 0;
+    playRandomGames(starts, 3, 20, 80, 7, [&](const Position& p, std::mt19937&) {
+        Move moves[MaxMoves];
+        const int n = generateAll(p, moves);
+        const CheckSquares squares = checkSquares(p);
+        for (int i = 0; i < n; i++) {
+            const int kind = moveKind(moves[i]);
+            if (kind != Normal && kind != DoublePush) continue;
+            const bool full = givesCheck(p, moves[i]) != 0;
+            ASSERT_EQ(givesCheckNormal(p, squares, moves[i]), full) << moves[i];
+            compared++;
+            checks += full;
+        }
+    });
+    EXPECT_GT(compared, 10000);
+    EXPECT_GT(checks, 50);
+}
+
 // The threat minimum passes over pieces nobody attacks; on many positions it must equal the scan that
 // judges every piece (queens, then rooks while the minimum is still at least -4, and so on).
 TEST(ThreatMinimum, AgreesWithJudgingEveryPiece) {
