@@ -10,23 +10,9 @@ cd "$(dirname "$0")/.."
 jobs="$(nproc 2>/dev/null || echo 2)"
 
 # Tools and libraries the build needs; installed only when missing.
-packages=(cmake g++ g++-multilib libgtest-dev libbenchmark-dev polyglot clang libclang-rt-dev dpkg-dev man-db)
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-    if [ "$(id -u)" -eq 0 ]; then
-        echo "Installing: ${missing[*]}"
-        export DEBIAN_FRONTEND=noninteractive
-        apt-get update -q
-        apt-get install -y -q --no-install-recommends "${missing[@]}"
-    else
-        echo "Missing packages (install them as root): ${missing[*]}" >&2
-    fi
-fi
+source tools/packages.sh
+# Without root the missing ones are named and the steps that need them fail on their own.
+installMissing cmake g++ g++-multilib libgtest-dev libbenchmark-dev polyglot clang libclang-rt-dev dpkg-dev man-db || true
 
 # Some kernels cannot run 32-bit programs; the 32-bit tests then run under the user-mode emulator.
 probe="$(mktemp -d)"

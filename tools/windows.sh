@@ -9,23 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-packages=(cmake g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix)
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "Missing packages (install them as root): ${missing[*]}" >&2
-        exit 1
-    fi
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+source tools/packages.sh
+installMissing cmake g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix || exit 1
 
 for pair in "x86_64 build-win64 Orvend64" "i686 build-win32 Orvend32"; do
     read -r arch dir program <<<"$pair"
