@@ -27,6 +27,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 #endif
+#if (defined(__BMI__) || defined(__BMI2__) || defined(__LZCNT__)) && defined(__GNUC__) && \
+    (defined(__x86_64__) || defined(__i386__))
+    if (!__builtin_cpu_supports("bmi") || !__builtin_cpu_supports("bmi2") || !__builtin_cpu_supports("lzcnt")) {
+        fprintf(stderr, "This build of Orvend needs a processor with BMI1, BMI2 and LZCNT; "
+                        "configure it with -DORVEND_BMI2=OFF for this one\n");
+        return 1;
+    }
+#endif
 #if defined(__SSE2__) && defined(__GNUC__) && defined(__i386__)
     if (!__builtin_cpu_supports("sse2")) {
         fprintf(stderr, "This build of Orvend needs a processor with SSE2\n");

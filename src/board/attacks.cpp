@@ -181,8 +181,11 @@ bool boardBuilt = false;
 
 }  // namespace
 
-// Read at random by every slider lookup: 2 MB pages keep its address translations cached.
-alignas(StaticTableAlignment) Bitboard sliderAttacks[SliderEntries];
+// Read at random by every slider lookup: 2 MB pages keep its address translations cached. The system
+// gives a 2 MB page only to a whole aligned 2 MB of memory, so the table fills whole pages.
+constexpr size_t SliderTableBytes =
+    (SliderEntries * sizeof(Bitboard) + StaticTableAlignment - 1) / StaticTableAlignment * StaticTableAlignment;
+alignas(StaticTableAlignment) Bitboard sliderAttacks[SliderTableBytes / sizeof(Bitboard)];
 
 void initAttacks() {
     if (attacksBuilt) return;
