@@ -7,6 +7,7 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "board/queries.h"
+#include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "movegen/picker.h"
 #include "search/history.h"
@@ -114,6 +115,8 @@ inline bool openedThrough(const Position& child, int k, int from, int c) {
 inline int makeLegalMove(const Position& p, Position& child, Move m) {
     if (!makeMove(p, child, m)) return 0;
     ttPrefetch(child.key);
+    // The evaluation cache is read first by the child's evaluation; its table outgrows the first-level cache.
+    __builtin_prefetch(&evalCache[child.key & EvalCacheMask]);
     // A pawn or king move needs another pawn entry, which the child's evaluation reads first.
     if (child.pawnKey != p.pawnKey) __builtin_prefetch(&pawnHashTable[child.pawnKey & PawnTableMask]);
     const int us = sideToMove(p);
