@@ -12,6 +12,12 @@ Bitboard queenLines[64];
 Bitboard between[64][64];
 Bitboard pawnCheckSources[2][64];
 
+#if defined(ORVEND_PEXT)
+PackedSliderEntry bishopPacked[64];
+PackedSliderEntry rookPacked[64];
+alignas(64) static uint16_t packedSliderAttacks[102400 + 5248];
+#endif
+
 MagicEntry bishopMagics[64];
 MagicEntry rookMagics[64];
 Bitboard bishopMasks[64];
@@ -176,6 +182,24 @@ int findMagic(int sq, const int (*steps)[2], Bitboard mask, uint64_t stored, int
     }
 }
 
+#if defined(ORVEND_PEXT)
+// Fills one square's region of the packed table: every subset of the mask, at its gathered index.
+int fillPacked(int sq, const int (*steps)[2], Bitboard mask, int base, PackedSliderEntry& entry) {
+    entry.attacks = packedSliderAttacks + base;
+    entry.mask = mask;
+    entry.rays = rayAttacks(sq, 0, steps);
+    int count = 0;
+    Bitboard subset = 0;
+    do {
+        const Bitboard attacks = rayAttacks(sq, subset, steps);
+        packedSliderAttacks[base + int(_pext_u64(subset, mask))] = uint16_t(_pext_u64(attacks, entry.rays));
+        count++;
+        subset = (subset - mask) & mask;
+    } while (subset);
+    return count;
+}
+#endif
+
 bool attacksBuilt = false;
 bool boardBuilt = false;
 
@@ -230,6 +254,11 @@ void initAttacks() {
         base += findMagic(sq, RookSteps, rookMasks[sq], RookMultipliers[sq], base, rookMagics[sq], rng);
     for (int sq = 0; sq < 64; sq++)
         base += findMagic(sq, BishopSteps, bishopMasks[sq], BishopMultipliers[sq], base, bishopMagics[sq], rng);
+#if defined(ORVEND_PEXT)
+    base = 0;
+    for (int sq = 0; sq < 64; sq++) base += fillPacked(sq, RookSteps, rookMasks[sq], base, rookPacked[sq]);
+    for (int sq = 0; sq < 64; sq++) base += fillPacked(sq, BishopSteps, bishopMasks[sq], base, bishopPacked[sq]);
+#endif
 }
 
 void initBoard() {

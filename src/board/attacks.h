@@ -1,7 +1,11 @@
-// Constant attack tables of the leapers and lines, and the magic lookups of the sliders.
+// Constant attack tables of the leapers and lines, and the lookups of the sliders (magic or packed).
 #pragma once
 
 #include "board/types.h"
+
+#if defined(ORVEND_PEXT)
+#include <immintrin.h>
+#endif
 
 // Everything one lookup reads, in one record that a cache line holds whole.
 struct alignas(32) MagicEntry {
@@ -31,9 +35,31 @@ inline Bitboard magicAttacks(const MagicEntry& m, Bitboard occupancy) {
     return m.attacks[((occupancy & m.mask) * m.multiplier) >> m.shift];
 }
 
+#if defined(ORVEND_PEXT)
+// Where bit extraction and deposit are fast, a slider's attacks are looked up from a table of 16-bit
+// entries: the occupancy's mask bits, gathered, index the attacked squares, packed along the square's
+// empty-board rays. At 0.2 MB, a quarter of the magic table, it stays in the second-level cache.
+struct alignas(32) PackedSliderEntry {
+    const uint16_t* attacks;  // the square's region of packedSliderAttacks
+    Bitboard mask;            // the occupancy that matters, as for the magics
+    Bitboard rays;            // every square the slider could reach on an empty board
+};
+
+extern PackedSliderEntry bishopPacked[64];
+extern PackedSliderEntry rookPacked[64];
+
+inline Bitboard packedAttacks(const PackedSliderEntry& e, Bitboard occupancy) {
+    return _pdep_u64(e.attacks[_pext_u64(occupancy, e.mask)], e.rays);
+}
+
+inline Bitboard bishopAttacks(int sq, Bitboard occupancy) { return packedAttacks(bishopPacked[sq], occupancy); }
+
+inline Bitboard rookAttacks(int sq, Bitboard occupancy) { return packedAttacks(rookPacked[sq], occupancy); }
+#else
 inline Bitboard bishopAttacks(int sq, Bitboard occupancy) { return magicAttacks(bishopMagics[sq], occupancy); }
 
 inline Bitboard rookAttacks(int sq, Bitboard occupancy) { return magicAttacks(rookMagics[sq], occupancy); }
+#endif
 
 inline Bitboard queenAttacks(int sq, Bitboard occupancy) {
     return bishopAttacks(sq, occupancy) | rookAttacks(sq, occupancy);

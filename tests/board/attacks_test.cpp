@@ -47,15 +47,18 @@ TEST(SliderAttacks, MatchRayWalkOnRandomOccupanciesForEverySquare) {
 
 TEST(SliderAttacks, EveryRelevantSubsetOfEverySquare) {
     // The squares' regions lie end to end in one table, so a collision within a region or an overlap
-    // with the next one only shows when every subset of every mask is read back after the build.
+    // with the next one only shows when every subset of every mask is read back after the build. The
+    // magic lookup is read too where the packed one answers for the program.
     for (int s = 0; s < 64; s++) {
         Bitboard subset = 0;
         do {
             ASSERT_EQ(rookAttacks(s, subset), walkRays(s, subset, StraightSteps)) << s;
+            ASSERT_EQ(magicAttacks(rookMagics[s], subset), walkRays(s, subset, StraightSteps)) << s;
             subset = (subset - rookMasks[s]) & rookMasks[s];
         } while (subset);
         do {
             ASSERT_EQ(bishopAttacks(s, subset), walkRays(s, subset, DiagonalSteps)) << s;
+            ASSERT_EQ(magicAttacks(bishopMagics[s], subset), walkRays(s, subset, DiagonalSteps)) << s;
             subset = (subset - bishopMasks[s]) & bishopMasks[s];
         } while (subset);
     }
