@@ -15,7 +15,6 @@ Bitboard pawnCheckSources[2][64];
 #if defined(ORVEND_PEXT)
 PackedSliderEntry bishopPacked[64];
 PackedSliderEntry rookPacked[64];
-alignas(64) static uint16_t packedSliderAttacks[102400 + 5248];
 #endif
 
 MagicEntry bishopMagics[64];
@@ -29,6 +28,10 @@ namespace {
 // bishops): 107,648 entries, 0.8 MB, a third of what fixed-size regions would take, so more of the
 // table stays in the caches and in the address-translation buffers.
 constexpr int SliderEntries = 102400 + 5248;
+
+#if defined(ORVEND_PEXT)
+alignas(64) uint16_t packedSliderAttacks[SliderEntries];  // the same regions, two bytes per entry
+#endif
 
 // Rank and file steps of the four diagonal and the four orthogonal rays.
 constexpr int BishopSteps[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
