@@ -18,7 +18,16 @@ inline int castleRookFrom(int to) { return (to & 60) | ((to & 4) >> 1) | ((to & 
 }  // namespace
 
 int makeMove(const Position& parent, Position& child, Move m) {
+#if defined(__clang__)
+    // In one piece clang calls the library's memcpy (or rep movs) for a record this size; in pieces of
+    // at most 128 bytes it moves it through vector registers, as g++ does anyway.
+    static_assert(sizeof(Position) > 128 && sizeof(Position) <= 256, "two pieces");
+    __builtin_memcpy_inline(&child, &parent, 128);
+    __builtin_memcpy_inline(reinterpret_cast<char*>(&child) + 128, reinterpret_cast<const char*>(&parent) + 128,
+                            sizeof(Position) - 128);
+#else
     child = parent;
+#endif
     child.parent = &parent;
     child.lastMove = m;
     child.movedPiece = 0;
