@@ -24,9 +24,25 @@ if ! installed wine64; then
     apt-get update -q
     apt-get install -y -q --no-install-recommends wine64
 fi
+# Whether this kernel runs 32-bit programs at all: some virtual machines' kernels do not, and 32-bit
+# Wine cannot start there even when its packages install. Without a 32-bit compiler to make the probe,
+# the answer is yes; the check of the installed Wine below still tells.
+kernelRuns32() {
+    local probe status=0
+    probe="$(mktemp -d)"
+    printf 'int main() { return 0; }\n' >"$probe/probe.c"
+    if gcc -m32 "$probe/probe.c" -o "$probe/probe" 2>/dev/null && ! "$probe/probe" 2>/dev/null; then status=1; fi
+    rm -rf "$probe"
+    return "$status"
+}
+runs32=yes
+kernelRuns32 || runs32=""
 # 32-bit Wine needs the i386 architecture; when the mirror or the machine cannot give it, the
-# architecture is taken away again and Orvend32.exe is only built. ORVEND_WINE32=0 skips the attempt.
-if ! installed wine32 && [ "$(id -u)" -eq 0 ] && [ "${ORVEND_WINE32:-1}" != 0 ]; then
+# architecture is taken away again and Orvend32.exe is only built. ORVEND_WINE32=0 skips the attempt,
+# and so does a kernel that cannot run 32-bit programs.
+if [ -z "$runs32" ]; then
+    echo "test_windows: this kernel cannot run 32-bit programs; Orvend32.exe is built but not run"
+elif ! installed wine32 && [ "$(id -u)" -eq 0 ] && [ "${ORVEND_WINE32:-1}" != 0 ]; then
     echo "Installing: wine32 (i386)"
     added=""
     dpkg --print-foreign-architectures | grep -qx i386 || { dpkg --add-architecture i386 && added=yes; }
@@ -59,6 +75,9 @@ wineserver=/usr/lib/wine/wineserver
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 timeout 300 "$wine64" wineboot --init >"$work/wineboot.log" 2>&1 </dev/null || true
 timeout 120 "$wineserver" -w || true
+# One server for all the runs below, kept until the end: a program started just as the server of the
+# run before shuts down could fail to connect.
+"$wineserver" -p
 
 # The name of a file under the work directory as a Windows program sees it (drive Z: is /).
 windowsPath() { printf 'Z:%s' "${1//\//\\}"; }
@@ -73,11 +92,17 @@ crlfOnly() {
     [ -s "$1" ] && [ -z "$(tail -c 1 "$1" | tr -d '\n')" ] && ! grep -qv $'\r$' "$1"
 }
 
-# Runs a Windows program with the given input text, in the given directory.
+# Runs a Windows program with the given input text, in the given directory. Wine's own messages go
+# to wine.log there and are shown when the run fails.
 runWindows() {
-    local exe="$1" input="$2" dir="$3"
+    local exe="$1" input="$2" dir="$3" status=0
     shift 3
-    (cd "$dir" && printf '%s' "$input" | timeout 600 "$wine64" "$exe" "$@" 2>/dev/null)
+    (cd "$dir" && printf '%s' "$input" | timeout 600 "$wine64" "$exe" "$@" 2>>"$dir/wine.log") || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "test_windows: $(basename "$exe") $* ended with status $status; Wine's messages:" >&2
+        tail -n 20 "$dir/wine.log" >&2
+    fi
+    return "$status"
 }
 
 checkProgram() {
@@ -184,9 +209,14 @@ headers="$(i686-w64-mingw32-objdump -p build-win32/Orvend32.exe)"
 grep -q 'file format pei-i386' <<<"$headers" && grep -q '(Windows CUI)' <<<"$headers" ||
     fail "Orvend32.exe is no x86 Windows console program"
 checkProgram "$root/build-win64/Orvend64.exe" Orvend64 "2.03 DC"
-if installed wine32; then
+# The 32-bit loader must start, or every 32-bit program fails under Wine.
+if [ -n "$runs32" ] && installed wine32 && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    echo "test_windows: 32-bit Wine is installed but does not start here"
+    runs32=""
+fi
+if installed wine32 && [ -n "$runs32" ]; then
     checkProgram "$root/build-win32/Orvend32.exe" Orvend32 "2.03 JA"
 else
-    echo "== Orvend32.exe not run: no 32-bit Wine on this machine"
+    echo "== Orvend32.exe not run: no 32-bit Wine that runs on this machine"
 fi
 echo "== Windows programs passed"
