@@ -19,3 +19,14 @@ installMissing() {
     DEBIAN_FRONTEND=noninteractive apt-get update -q || exit 1
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" || exit 1
 }
+
+# kernelRefuses32: whether a 32-bit program, built with g++ -m32, fails to start here (some virtual
+# machines' kernels cannot run them). Without a 32-bit compiler the answer is no.
+kernelRefuses32() {
+    local probe refused=1
+    probe="$(mktemp -d)"
+    printf 'int main() { return 0; }\n' >"$probe/probe.cpp"
+    if g++ -m32 "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null && ! "$probe/probe" 2>/dev/null; then refused=0; fi
+    rm -rf "$probe"
+    return "$refused"
+}

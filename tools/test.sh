@@ -15,9 +15,7 @@ source tools/packages.sh
 installMissing cmake g++ g++-multilib libgtest-dev libbenchmark-dev polyglot clang libclang-rt-dev dpkg-dev man-db || true
 
 # Some kernels cannot run 32-bit programs; the 32-bit tests then run under the user-mode emulator.
-probe="$(mktemp -d)"
-printf 'int main() { return 0; }\n' > "$probe/probe.cpp"
-if g++ -m32 "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null && ! "$probe/probe" 2>/dev/null; then
+if kernelRefuses32; then
     if ! command -v qemu-i386 >/dev/null 2>&1; then
         if [ "$(id -u)" -eq 0 ]; then
             echo "This kernel cannot run 32-bit programs: installing qemu-user to run them"
@@ -29,7 +27,6 @@ if g++ -m32 "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null && ! "$probe/probe"
         fi
     fi
 fi
-rm -rf "$probe"
 
 echo "== The engine alone, as the README builds it on a machine with only cmake and g++"
 rm -rf build-plain && mkdir build-plain

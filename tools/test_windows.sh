@@ -16,6 +16,7 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install o
 fail() { echo "test_windows: $*" >&2; exit 1; }
 
 bash tools/windows.sh
+source tools/packages.sh
 
 if ! installed wine64; then
     [ "$(id -u)" -eq 0 ] || fail "wine64 is missing (install it as root)"
@@ -24,23 +25,10 @@ if ! installed wine64; then
     apt-get update -q
     apt-get install -y -q --no-install-recommends wine64
 fi
-# Whether this kernel runs 32-bit programs at all: some virtual machines' kernels do not, and 32-bit
-# Wine cannot start there even when its packages install. Without a 32-bit compiler to make the probe,
-# the answer is yes; the check of the installed Wine below still tells.
-kernelRuns32() {
-    local probe status=0
-    probe="$(mktemp -d)"
-    printf 'int main() { return 0; }\n' >"$probe/probe.c"
-    if gcc -m32 "$probe/probe.c" -o "$probe/probe" 2>/dev/null && ! "$probe/probe" 2>/dev/null; then status=1; fi
-    rm -rf "$probe"
-    return "$status"
-}
-runs32=yes
-kernelRuns32 || runs32=""
 # 32-bit Wine needs the i386 architecture; when the mirror or the machine cannot give it, the
 # architecture is taken away again and Orvend32.exe is only built. ORVEND_WINE32=0 skips the attempt,
-# and so does a kernel that cannot run 32-bit programs.
-if [ -z "$runs32" ]; then
+# and so does a kernel that cannot run 32-bit programs (Wine's packages would install but not start).
+if kernelRefuses32; then
     echo "test_windows: this kernel cannot run 32-bit programs; Orvend32.exe is built but not run"
 elif ! installed wine32 && [ "$(id -u)" -eq 0 ] && [ "${ORVEND_WINE32:-1}" != 0 ]; then
     echo "Installing: wine32 (i386)"
@@ -209,12 +197,8 @@ headers="$(i686-w64-mingw32-objdump -p build-win32/Orvend32.exe)"
 grep -q 'file format pei-i386' <<<"$headers" && grep -q '(Windows CUI)' <<<"$headers" ||
     fail "Orvend32.exe is no x86 Windows console program"
 checkProgram "$root/build-win64/Orvend64.exe" Orvend64 "2.03 DC"
-# The 32-bit loader must start, or every 32-bit program fails under Wine.
-if [ -n "$runs32" ] && installed wine32 && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    echo "test_windows: 32-bit Wine is installed but does not start here"
-    runs32=""
-fi
-if installed wine32 && [ -n "$runs32" ]; then
+# Orvend32.exe runs where 32-bit Wine is installed and its loader starts.
+if installed wine32 && /usr/lib/wine/wine --version >/dev/null 2>&1; then
     checkProgram "$root/build-win32/Orvend32.exe" Orvend32 "2.03 JA"
 else
     echo "== Orvend32.exe not run: no 32-bit Wine that runs on this machine"
