@@ -1,7 +1,16 @@
-// Time to allocate a large transposition table with every page in memory, as "setoption name Hash" pays it.
+// Time to allocate a large transposition table with every page in memory, as "setoption name Hash" pays it,
+// and what a bucket prefetch costs the work behind it on this machine's pages.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdlib>
+
+#include "board/hugepages.h"
 #include "search/ttable.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -20,6 +29,44 @@ void allocateTable(benchmark::State& state) {
     state.counters["MB/s"] = benchmark::Counter(total, benchmark::Counter::kIsRate);
 }
 
+// A search prefetches the child's bucket and then works for a while before it reads it; on some virtual
+// machines a prefetch into a 2 MB page holds up that work far longer than one into a 4 KB page. Each
+// step prefetches a random bucket of a 64 MB block and then runs a fixed chain of multiplications.
+// Argument: 0 no prefetch (the work alone), 1 the block on 2 MB pages (as the table asks), 2 on 4 KB pages.
+void prefetchThenWork(benchmark::State& state) {
+    const int mode = int(state.range(0));
+    const size_t bytes = size_t(64) << 20;
+    char* block = static_cast<char*>(std::aligned_alloc(HugePageBytes, bytes));
+    if (!block) {
+        state.SkipWithError("no memory");
+        return;
+    }
+    if (mode == 1) adviseHugePages(block, bytes);
+#if defined(MADV_NOHUGEPAGE)
+    if (mode == 2) madvise(block, bytes, MADV_NOHUGEPAGE);
+#endif
+    mapEveryPage(block, bytes);
+    const uint64_t lineMask = (bytes >> 6) - 1;
+    uint64_t key = 0x9e3779b97f4a7c15ULL, a = 1, b = 2;
+    for (auto _ : state) {
+        for (int step = 0; step < 1024; step++) {
+            key ^= key << 13;
+            key ^= key >> 7;
+            key ^= key << 17;
+            if (mode) __builtin_prefetch(block + ((key & lineMask) << 6));
+            for (int k = 0; k < 100; k++) {
+                a = a * 3 + uint64_t(k);
+                b = b * 5 + uint64_t(k);
+                benchmark::DoNotOptimize(a);
+                benchmark::DoNotOptimize(b);
+            }
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 1024);
+    std::free(block);
+}
+
 }  // namespace
 
+BENCHMARK(prefetchThenWork)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(allocateTable)->Arg(1024)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
