@@ -31,11 +31,12 @@ void allocateTable(benchmark::State& state) {
 
 // A search prefetches the child's bucket and then works for a while before it reads it; on some virtual
 // machines a prefetch into a 2 MB page holds up that work far longer than one into a 4 KB page. Each
-// step prefetches a random bucket of a 64 MB block and then runs a fixed chain of multiplications.
-// Argument: 0 no prefetch (the work alone), 1 the block on 2 MB pages (as the table asks), 2 on 4 KB pages.
+// step prefetches a random line of the block and then runs a fixed chain of multiplications.
+// Arguments: 0 no prefetch (the work alone), 1 the block on 2 MB pages (as the large tables ask), 2 on
+// 4 KB pages; the block's size in megabytes (64 as the default table, 4 as the pawn table).
 void prefetchThenWork(benchmark::State& state) {
     const int mode = int(state.range(0));
-    const size_t bytes = size_t(64) << 20;
+    const size_t bytes = size_t(state.range(1)) << 20;
     char* block = static_cast<char*>(std::aligned_alloc(HugePageBytes, bytes));
     if (!block) {
         state.SkipWithError("no memory");
@@ -68,5 +69,5 @@ void prefetchThenWork(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(prefetchThenWork)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(prefetchThenWork)->ArgsProduct({{0, 1, 2}, {64, 4}});
 BENCHMARK(allocateTable)->Arg(1024)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
