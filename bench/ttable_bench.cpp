@@ -69,5 +69,6 @@ void prefetchThenWork(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(prefetchThenWork)->ArgsProduct({{0, 1, 2}, {64, 4}});
+// The work alone does not depend on the block, so it runs once.
+BENCHMARK(prefetchThenWork)->Args({0, 4})->ArgsProduct({{1, 2}, {64, 4}});
 BENCHMARK(allocateTable)->Arg(1024)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
