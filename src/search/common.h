@@ -117,8 +117,9 @@ inline int makeLegalMove(const Position& p, Position& child, Move m) {
     ttPrefetch(child.key);
     // The evaluation cache is read first by the child's evaluation; its table outgrows the first-level cache.
     __builtin_prefetch(&evalCache[child.key & EvalCacheMask]);
-    // A pawn or king move needs another pawn entry, which the child's evaluation reads first.
-    if (child.pawnKey != p.pawnKey) __builtin_prefetch(&pawnHashTable[child.pawnKey & PawnTableMask]);
+    // The child's evaluation reads its pawn entry unless its value is cached. Even where the pawns and
+    // kings stand as before, the parent may have had its value from the cache and never read that entry.
+    __builtin_prefetch(&pawnHashTable[child.pawnKey & PawnTableMask]);
     const int us = sideToMove(p);
     const int from = moveFrom(m), to = moveTo(m);
     // Out of check, a move can only expose its own king by moving the king, by an en-passant capture
