@@ -21,11 +21,15 @@ static void writeEveryPage(volatile char* start, size_t bytes) {
 }
 
 void mapEveryPage(void* start, size_t bytes) {
+    constexpr unsigned MaxThreads = 8;
     volatile char* first = static_cast<volatile char*>(start);
     // Below this a second thread saves too little to be worth starting.
     const size_t shareFrom = size_t(256) * 1024 * 1024;
+    // The first touch of fresh memory waits mostly on the system (on a virtual machine, on its host),
+    // and more processors keep more of those waits under way at once; beyond eight they gained
+    // nothing on a 15-processor machine.
     unsigned helpers = std::thread::hardware_concurrency();
-    helpers = helpers > 4 ? 3 : helpers > 1 ? helpers - 1 : 0;
+    helpers = helpers > MaxThreads ? MaxThreads - 1 : helpers > 1 ? helpers - 1 : 0;
     if (bytes < shareFrom || helpers == 0) {
         writeEveryPage(first, bytes);
         return;
@@ -33,7 +37,7 @@ void mapEveryPage(void* start, size_t bytes) {
     // Whole huge pages per share, so that no two threads fault on the same one.
     const size_t pages = (bytes + HugePageBytes - 1) / HugePageBytes;
     const size_t share = (pages + helpers) / (helpers + 1) * HugePageBytes;
-    std::thread workers[3];
+    std::thread workers[MaxThreads - 1];
     size_t begin = 0;
     for (unsigned i = 0; i < helpers && begin + share < bytes; i++, begin += share)
         workers[i] = std::thread(writeEveryPage, first + begin, share);
