@@ -71,31 +71,30 @@ void keyAndSort(MovePicker& picker) {
     switch (picker.stage) {
     case StageCaptures: {
         // The generator has keyed the captures by victim and attacker; the hash move goes first.
-        // No generated move has the code 0 of a missing hash move.
+        // No generated move has the code 0 of a missing hash move. Once handed out, the hash move is
+        // passed over by starting behind it: no other capture key comes near 30000.
         const Move hashMove = picker.hashMove & 0xffff;
-        if (hashMove)
+        if (hashMove) {
             for (int i = 0; i < count; i++)
-                if ((list[i] & 0xffff) == hashMove) list[i] = withKey(hashMove, 30000);
+                if ((list[i] & 0xffff) == hashMove) {
+                    list[i] = withKey(hashMove, 30000);
+                    if (picker.tried[0] == hashMove) picker.next = 1;
+                    break;
+                }
+        }
         break;
     }
     case StageQuiets: {
         // Most quiet moves have no history and key 0, the lowest a quiet key can be: they go last in
         // generation order as they stand, and only the others are inserted in order at the front.
-        // The generator hands out the moves of one piece together: its type is looked up once.
-        const TypeUnions own = typeUnionsOf(p, s);
+        // The moves are keyed as they are generated, each with its piece's type.
         Move unkeyed[PickerListSize];
-        int keyed = 0, zeros = 0, lastFrom = -1, type = NoPiece;
-        for (int i = 0; i < count; i++) {
-            const Move m = list[i] & 0xffff;
-            const int from = moveFrom(m);
-            if (from != lastFrom) {
-                lastFrom = from;
-                type = typeOn(own, from);
-            }
+        int keyed = 0, zeros = 0;
+        forEachQuiet(p, [&](Move m, int type) {
             const int key = quietKey(s, type, moveTo(m));
             if (!key) {
                 unkeyed[zeros++] = m;
-                continue;
+                return;
             }
             const Move e = withKey(m, key);
             const int32_t limit = keyFloor(e);
@@ -105,8 +104,9 @@ void keyAndSort(MovePicker& picker) {
                 j--;
             }
             list[j] = e;
-        }
+        });
         for (int i = 0; i < zeros; i++) list[keyed + i] = unkeyed[i];
+        picker.count = keyed + zeros;
         return;
     }
     case StageEvasions: {
@@ -159,53 +159,50 @@ inline bool captureDoesNotLose(const Position& p, Move entry) {
 }
 
 inline bool alreadyTried(const MovePicker& picker, Move m) {
-    for (int i = 0; i < picker.triedCount; i++)
-        if (picker.tried[i] == m) return true;
-    return false;
+    return (m == picker.tried[0]) | (m == picker.tried[1]) | (m == picker.tried[2]);
 }
 
-}  // namespace
-
-void initPicker(MovePicker& picker, const Position& p, int kind, Move hashMove, Move killer1, Move killer2) {
-    picker.position = &p;
-    picker.kind = kind;
-    picker.hashMove = hashMove;
-    picker.killer1 = killer1;
-    picker.killer2 = killer2;
-    picker.list = picker.moves;
-    picker.stageIndex = picker.stage = picker.count = picker.next = 0;
-    picker.deferredCount = picker.triedCount = 0;
-}
-
-Move nextMove(MovePicker& picker) {
+// Everything but the quiet stage's plain hand-out: the judged stages, the deferred moves and the
+// step to the next stage with its generation. Kept out of line so that the quiet moves' path saves
+// no registers.
+__attribute__((noinline)) Move nextMoveSlow(MovePicker& picker) {
     const Position& p = *picker.position;
     for (;;) {
-        while (picker.next < picker.count) {
-            const Move entry = picker.list[picker.next++];
-            const Move m = entry & 0xffff;
-            if (alreadyTried(picker, m)) continue;
-            const int stage = picker.stage;
-            if (stage != StageCaptures && stage != StageEvasions && stage != StageQuietChecks) return m;
-            if (moveKind(m) > DoublePush) return m;
-            if (stage == StageCaptures ? captureDoesNotLose(p, entry) : seeAtLeastZero(p, m)) return m;
-            // Losing: handed out last by the deferred stage, or never where the kind has none.
-            if (picker.deferredCount < PickerListSize) picker.deferred[picker.deferredCount++] = m;
+        const int stage = picker.stage;
+        if (stage == StageQuiets || stage == StageDeferred) {
+            while (picker.next < picker.count) {
+                const Move m = picker.list[picker.next++] & 0xffff;
+                if (!alreadyTried(picker, m)) return m;
+            }
+        } else if (stage == StageCaptures) {
+            // Only the hash move can have been handed out yet, and keyAndSort has stepped past it.
+            while (picker.next < picker.count) {
+                const Move entry = picker.list[picker.next++];
+                const Move m = entry & 0xffff;
+                if (moveKind(m) > DoublePush || captureDoesNotLose(p, entry)) return m;
+                // Losing: handed out last by the deferred stage, or never where the kind has none.
+                if (picker.deferredCount < PickerListSize) picker.deferred[picker.deferredCount++] = m;
+            }
+        } else {
+            // Evasions and quiet checks: no killer is handed out in these kinds.
+            while (picker.next < picker.count) {
+                const Move m = picker.list[picker.next++] & 0xffff;
+                if (m == picker.tried[0]) continue;
+                if (moveKind(m) > DoublePush || seeAtLeastZero(p, m)) return m;
+                if (picker.deferredCount < PickerListSize) picker.deferred[picker.deferredCount++] = m;
+            }
         }
 
-        const bool knownKind = picker.kind >= 0 && picker.kind <= PickEvasions;
-        picker.stage = (knownKind && picker.stageIndex < StageColumns) ? stageTable[picker.kind][picker.stageIndex]
-                                                                        : int(StageEnd);
+        picker.stage = stageTable[picker.kind][picker.stageIndex];
         picker.stageIndex++;
         picker.count = picker.next = 0;
-        picker.list = picker.moves;
 
         switch (picker.stage) {
         case StageHash:
         case StageKiller1:
         case StageKiller2: {
-            Move& field = picker.stage == StageHash      ? picker.hashMove
-                          : picker.stage == StageKiller1 ? picker.killer1
-                                                         : picker.killer2;
+            const int slot = picker.stage == StageHash ? 0 : picker.stage - StageKiller1 + 1;
+            Move& field = slot == 0 ? picker.hashMove : slot == 1 ? picker.killer1 : picker.killer2;
             const Move m = field;
             if (!m) break;
             // An en-passant capture is never played from memory; it comes from the captures.
@@ -214,24 +211,27 @@ Move nextMove(MovePicker& picker) {
                 break;
             }
             if (isPseudoLegal(p, m)) {
-                if (picker.triedCount < 4) picker.tried[picker.triedCount++] = m & 0xffff;
+                picker.tried[slot] = m & 0xffff;
                 return m & 0xffff;
             }
             break;
         }
         case StageCaptures:
+            picker.list = picker.moves;
             picker.count = generateKeyedCaptures(p, picker.moves);
             keyAndSort(picker);
             break;
         case StageQuiets:
-            picker.count = generateQuiets(p, picker.moves);
-            keyAndSort(picker);
+            picker.list = picker.moves;
+            keyAndSort(picker);  // generates the quiet moves as it keys them
             break;
         case StageEvasions:
+            picker.list = picker.moves;
             picker.count = generateEvasions(p, picker.moves);
             keyAndSort(picker);
             break;
         case StageQuietChecks:
+            picker.list = picker.moves;
             picker.count = generateQuietChecks(p, picker.moves);
             keyAndSort(picker);
             break;
@@ -246,4 +246,29 @@ Move nextMove(MovePicker& picker) {
             break;
         }
     }
+}
+
+}  // namespace
+
+void initPicker(MovePicker& picker, const Position& p, int kind, Move hashMove, Move killer1, Move killer2) {
+    picker.position = &p;
+    picker.kind = kind >= 0 && kind <= PickEvasions ? kind : 1;
+    picker.hashMove = hashMove;
+    picker.killer1 = killer1;
+    picker.killer2 = killer2;
+    picker.list = picker.moves;
+    picker.stageIndex = picker.stage = picker.count = picker.next = 0;
+    picker.deferredCount = 0;
+    picker.tried[0] = picker.tried[1] = picker.tried[2] = 0;
+}
+
+Move nextMove(MovePicker& picker) {
+    // Most moves handed out are quiet ones, and those need no judging.
+    if (picker.stage == StageQuiets) {
+        while (picker.next < picker.count) {
+            const Move m = picker.list[picker.next++] & 0xffff;
+            if (!alreadyTried(picker, m)) return m;
+        }
+    }
+    return nextMoveSlow(picker);
 }

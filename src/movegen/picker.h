@@ -29,21 +29,21 @@ enum PickerStage : int {
 constexpr int PickerListSize = MaxMoves;
 
 struct MovePicker {
+    // The fields the hand-out reads on every call come first, together in one cache line.
     const Position* position;
-    int32_t kind;
-    int32_t stageIndex;
-    int32_t stage;
+    Move* list;                       // moves or deferred, whichever is being handed out
     int32_t count;
     int32_t next;
+    int32_t stage;
+    int32_t stageIndex;
+    int32_t kind;                     // a row of the stage table; unknown kinds are read as 1, which ends at once
+    int32_t deferredCount;
+    Move tried[3];                    // hash move, killer 1, killer 2 once handed out, else 0 (no list holds 0)
     Move hashMove;
     Move killer1;
     Move killer2;
-    Move* list;                       // moves or deferred, whichever is being handed out
     Move moves[PickerListSize];       // low 16 bits the move, high 16 bits a signed ordering key
     Move deferred[PickerListSize];    // moves held back as losing
-    int32_t deferredCount;
-    Move tried[4];                    // hash move and killers already handed out
-    int32_t triedCount;
 };
 
 // Prepares picker for one node; pass 0 for a missing hash move or killer.
