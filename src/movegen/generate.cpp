@@ -208,35 +208,8 @@ int generateCaptures(const Position& p, Move* out) { return capturesOf<false>(p,
 int generateKeyedCaptures(const Position& p, Move* out) { return capturesOf<true>(p, out); }
 
 int generateQuiets(const Position& p, Move* out) {
-    const int s = sideToMove(p);
-    const Bitboard occupied = occupiedSquares(p);
-    const Bitboard empty = ~occupied;
-    const Bitboard pawns = p.pieces[s][Pawn];
     int n = 0;
-
-    n += generateCastles(p, s, out + n);
-    n += emitPawnMoves(singleAdvances(s, pawns, empty), forwardStep[s], Normal, out + n);
-    for (Bitboard b = p.pieces[s][Knight]; b;) {
-        int sq = popLowest(b);
-        n += emitTargets(sq, knightAttacks[sq] & empty, out + n);
-    }
-    for (Bitboard b = p.pieces[s][Bishop]; b;) {
-        int sq = popLowest(b);
-        n += emitTargets(sq, bishopAttacks(sq, occupied) & empty, out + n);
-    }
-    for (Bitboard b = p.pieces[s][Rook]; b;) {
-        int sq = popLowest(b);
-        n += emitTargets(sq, rookAttacks(sq, occupied) & empty, out + n);
-    }
-    for (Bitboard b = p.pieces[s][Queen]; b;) {
-        int sq = popLowest(b);
-        n += emitTargets(sq, queenAttacks(sq, occupied) & empty, out + n);
-    }
-    for (Bitboard b = p.pieces[s][King]; b;) {
-        int sq = popLowest(b);
-        n += emitTargets(sq, kingAttacks[sq] & empty, out + n);
-    }
-    n += emitPawnMoves(doubleAdvances(s, pawns, empty), 2 * forwardStep[s], DoublePush, out + n);
+    forEachQuiet(p, [&](Move m, int) { out[n++] = m; });
     return n;
 }
 

@@ -27,7 +27,7 @@ int generateCaptures(const Position& p, Move* out);
 int generateKeyedCaptures(const Position& p, Move* out);
 int generateQuiets(const Position& p, Move* out);
 
-// generateQuiets' moves in the same order, each handed to emit(move, type of the moving piece), so that
+// The quiet moves in generateQuiets' order, each handed to emit(move, type of the moving piece), so that
 // a caller keying them need not look the piece up again nor read the moves back from a list.
 template <class Emit>
 inline void forEachQuiet(const Position& p, Emit&& emit) {
