@@ -86,20 +86,25 @@ int finishScore(int v, int ph, int side) {
     return r >= 0 ? (r + 5) / 10 : -((5 - r) / 10);
 }
 
-void computeTerms(const Position& p, const PawnEntry& pawns, EvalState& s) {
+void computeSums(const Position& p, const PawnEntry& pawns, EvalState& s) {
     // Start: castling rights, and the pawn and knight attacks both piece loops need.
     s.pawns = &pawns;
     for (int c = White; c <= Black; c++) {
-        s.acc[c] = castlingBonus(p, c);
+        s.sum[c] = termOf(castlingBonus(p, c));
         s.pawnAttacks[c] = pawnAttacksOf(c, p.pieces[c][Pawn]);
         s.knightAttacks[c] = knightAttacksOf(p.pieces[c][Knight]);
     }
     // Pieces of White, then of Black; threats; passed pawns; outposts, blockades and pairs.
     scorePiecesAndThreats(p, s);
     // Most positions have no passed pawn of a side: the list's first entry spares the call.
-    if (pawns.passed[White][0]) scorePassedPawns(p, s, White);
-    if (pawns.passed[Black][0]) scorePassedPawns(p, s, Black);
+    if (pawns.passed[White][0]) sumPassedPawns(p, s, White);
+    if (pawns.passed[Black][0]) sumPassedPawns(p, s, Black);
     scoreOutposts(p, s);
+}
+
+void computeTerms(const Position& p, const PawnEntry& pawns, EvalState& s) {
+    computeSums(p, pawns, s);
+    for (int c = White; c <= Black; c++) s.acc[c] = pairOfTerm(s.sum[c]);
 }
 
 namespace {
@@ -107,9 +112,9 @@ namespace {
 // Everything after the pawn entry: the terms, the blend, the scaling and the rounding.
 int scoreWithPawns(const Position& p, const PawnEntry& pawns, double materialScale, int bonus) {
     EvalState s;
-    computeTerms(p, pawns, s);
+    computeSums(p, pawns, s);
 
-    ScorePair total = pairAdd(pairAdd(pairSub(s.acc[White], s.acc[Black]), p.psqt), pawns.score);
+    ScorePair total = pairAdd(pairAdd(pairOfTerm(s.sum[White] - s.sum[Black]), p.psqt), pawns.score);
     int ph = p.phase < 0 ? 0 : p.phase > MaxPhase ? MaxPhase : p.phase;
     int v = (MaxPhase - ph) * pairEndgame(total) + ph * pairOpening(total) + MaxPhase * bonus;
 

@@ -18,13 +18,27 @@ extern EvalCacheEntry evalCache[EvalCacheSize];  // never cleared
 extern uint64_t evalProbes;     // evaluations that reached the pawn table
 extern uint64_t pawnTableHits;  // pawn table hits among them
 
+// The terms' own form while they are summed: the opening value times 2^32 plus the endgame value, both
+// whole integers, so that a sum needs no mask after each addition. The endgame sums stay far inside
+// 32 bits, which keeps the split back into a ScorePair exact; the opening lane wraps as ScorePair's does.
+using TermPair = uint64_t;
+inline constexpr TermPair makeTerm(int opening, int endgame) {
+    return (TermPair(uint32_t(opening)) << 32) + TermPair(int64_t(endgame));
+}
+inline constexpr TermPair termOf(ScorePair p) { return makeTerm(pairOpening(p), pairEndgame(p)); }
+inline constexpr ScorePair pairOfTerm(TermPair t) {
+    const int endgame = int32_t(uint32_t(t));
+    return makePair(int32_t(uint32_t((t - TermPair(int64_t(endgame))) >> 32)), endgame);
+}
+
 extern int tempoBonus[97];         // tenths of a centipawn by clamped phase
 extern const double sqrtTable[22];  // square roots to three decimals
 extern const double fewPawnsScale[5];
 
 // Working state of one evaluation, shared by the terms.
 struct EvalState {
-    ScorePair acc[2];     // per side, millipawns
+    ScorePair acc[2];     // per side, millipawns: the sums as computeTerms and the single terms leave them
+    TermPair sum[2];      // the same while the terms are summed
     int weight[2];        // 24 N + 28 B + 40 R + 72 Q, counted by the piece loop
     int count[2];         // N + B + R + Q, counted by the piece loop
     Bitboard pawnAttacks[2];
@@ -57,6 +71,8 @@ int commitEvaluation(const Position& p, const EvalDraft& draft);
 // Every side accumulator term of the position (castling rights, pieces, king attack, threats, passed
 // pawns, outposts and pairs) into s, with pawns the position's pawn entry.
 void computeTerms(const Position& p, const PawnEntry& pawns, EvalState& s);
+// computeTerms with the sums left in s.sum alone.
+void computeSums(const Position& p, const PawnEntry& pawns, EvalState& s);
 
 // Applies the drawish-material scaling to a blended value v (millipawns times 96, White's view):
 // opposite-coloured bishops, the material table's factor when it is not 1.0, else the pawn rules.

@@ -7,6 +7,7 @@
 
 int kingAttackCurve[KingAttackEntries];
 ScorePair kingDangerTable[KingAttackEntries];
+TermPair kingDangerTerms[KingAttackEntries];
 
 // Starting attack count by king square: a king on its castled squares is hard to reach, one in the
 // open is exposed from the start. Black's rows are White's mirrored.
@@ -25,5 +26,8 @@ void buildKingAttackTables() {
         double y = x / (1 + x);
         kingAttackCurve[i] = int(std::floor(3000 * y * y + 0.5));
     }
-    for (int i = 0; i < KingAttackEntries; i++) kingDangerTable[i] = makePair(k * kingAttackCurve[i], 0);
+    for (int i = 0; i < KingAttackEntries; i++) {
+        kingDangerTable[i] = makePair(k * kingAttackCurve[i], 0);
+        kingDangerTerms[i] = termOf(kingDangerTable[i]);
+    }
 }

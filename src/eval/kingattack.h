@@ -2,11 +2,13 @@
 #pragma once
 
 #include "board/position.h"
+#include "eval/evaluate.h"
 
 constexpr int KingAttackEntries = 128;
 
 extern int kingAttackCurve[KingAttackEntries];
 extern ScorePair kingDangerTable[KingAttackEntries];
+extern TermPair kingDangerTerms[KingAttackEntries];  // kingDangerTable as the accumulators sum it
 extern const int kingExposure[2][64];
 
 // Rebuilds kingAttackCurve and kingDangerTable from the king-safety factor.
@@ -23,4 +25,7 @@ inline ScorePair castlingBonus(const Position& p, int c) {
 inline ScorePair kingDanger(int count) {
     // Several queens with many safe checks can count beyond the table; every ordinary position stays below.
     return kingDangerTable[count < KingAttackEntries ? count : KingAttackEntries - 1];
+}
+inline TermPair kingDangerTerm(int count) {
+    return kingDangerTerms[count < KingAttackEntries ? count : KingAttackEntries - 1];
 }

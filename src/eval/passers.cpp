@@ -33,13 +33,15 @@ const ScorePair passerEnemyKing[6][8] = {
 namespace {
 
 // By i, the pawn's rank from its own side minus 2 (0..5), with j = i (i - 1).
-ScorePair passerBase[6];
-ScorePair passerSupport[6];
-ScorePair freePathDefended[6];
-ScorePair freePath[6];
-ScorePair attackedPathDefended[6];
-ScorePair attackedPath[6];
-ScorePair pathWithoutOwnPieces[6];
+TermPair passerBase[6];
+TermPair passerSupport[6];
+TermPair freePathDefended[6];
+TermPair freePath[6];
+TermPair attackedPathDefended[6];
+TermPair attackedPath[6];
+TermPair pathWithoutOwnPieces[6];
+TermPair ownKingTerms[6][8];    // passerOwnKing and passerEnemyKing as summed
+TermPair enemyKingTerms[6][8];
 
 int passerIndex[2][64];        // i of a pawn of the colour on the square (0 on the first and last rank)
 int stopSquare[2][64];         // one step ahead (the square itself on the last rank, never read)
@@ -49,22 +51,27 @@ Bitboard behindOnFile[2][64];  // the file's squares strictly behind
 Bitboard supportSquares[2][64];  // beside the pawn, and directly behind it
 unsigned char kingDistance[64][64];
 
-constexpr ScorePair KingNearPromotion = makePair(0, 100);
-constexpr ScorePair RookBehindPasser = makePair(50, 300);
+constexpr TermPair KingNearPromotion = makeTerm(0, 100);
+constexpr TermPair RookBehindPasser = makeTerm(50, 300);
 
 }  // namespace
 
 void buildPasserTables() {
     for (int i = 0; i < 6; i++) {
         const int j = i * (i - 1);
-        passerBase[i] = makePair(45 * j, 35 * (i * i + 1));
-        passerSupport[i] = makePair(20 * (i - 1), 40 * (i - 1));
-        freePathDefended[i] = makePair(10 * j, 60 * j);
-        freePath[i] = makePair(9 * j, 54 * j);
-        attackedPathDefended[i] = makePair(8 * j, 48 * j);
-        attackedPath[i] = makePair(5 * j, 30 * j);
-        pathWithoutOwnPieces[i] = makePair(j, 4 * j);
+        passerBase[i] = makeTerm(45 * j, 35 * (i * i + 1));
+        passerSupport[i] = makeTerm(20 * (i - 1), 40 * (i - 1));
+        freePathDefended[i] = makeTerm(10 * j, 60 * j);
+        freePath[i] = makeTerm(9 * j, 54 * j);
+        attackedPathDefended[i] = makeTerm(8 * j, 48 * j);
+        attackedPath[i] = makeTerm(5 * j, 30 * j);
+        pathWithoutOwnPieces[i] = makeTerm(j, 4 * j);
     }
+    for (int i = 0; i < 6; i++)
+        for (int d = 0; d < 8; d++) {
+            ownKingTerms[i][d] = termOf(passerOwnKing[i][d]);
+            enemyKingTerms[i][d] = termOf(passerEnemyKing[i][d]);
+        }
     for (int a = 0; a < 64; a++)
         for (int b = 0; b < 64; b++) {
             const int dr = rankOf(a) > rankOf(b) ? rankOf(a) - rankOf(b) : rankOf(b) - rankOf(a);
@@ -102,27 +109,27 @@ void scorePassedPawnsOf(const Position& p, EvalState& s) {
     const Bitboard* theirs = p.pieces[them];
     const Bitboard occupied = ours[0] | theirs[0];
     const int ourKing = kingSquare(p, c), theirKing = kingSquare(p, them);
-    ScorePair acc = s.acc[c], theirAcc = s.acc[them];
+    TermPair acc = s.sum[c], theirAcc = s.sum[them];
 
     for (int n = 0; n < 8 && list[n]; n++) {
         const int sq = list[n];
         const int i = passerIndex[c][sq];
-        acc = pairAdd(acc, passerBase[i]);
+        acc += passerBase[i];
         if (i < 2) continue;
 
         // Kings: ours near the stop square, either one next to the promotion square.
         const int stop = stopSquare[c][sq], promotion = promotionSquare[c][sq];
-        acc = pairAdd(acc, passerOwnKing[i][kingDistance[ourKing][stop]]);
-        if (kingDistance[ourKing][promotion] <= 1) acc = pairAdd(acc, KingNearPromotion);
-        if (kingDistance[theirKing][promotion] <= 1) theirAcc = pairAdd(theirAcc, KingNearPromotion);
+        acc += ownKingTerms[i][kingDistance[ourKing][stop]];
+        if (kingDistance[ourKing][promotion] <= 1) acc += KingNearPromotion;
+        if (kingDistance[theirKing][promotion] <= 1) theirAcc += KingNearPromotion;
 
         // Rooks behind the pawn on its file, whatever stands between.
         const Bitboard behind = behindOnFile[c][sq];
         if (i >= 3) {
-            if (ours[Rook] & behind) acc = pairAdd(acc, RookBehindPasser);
-            if (theirs[Rook] & behind) theirAcc = pairAdd(theirAcc, RookBehindPasser);
+            if (ours[Rook] & behind) acc += RookBehindPasser;
+            if (theirs[Rook] & behind) theirAcc += RookBehindPasser;
         }
-        acc = pairAdd(acc, passerEnemyKing[i][kingDistance[theirKing][stop]]);
+        acc += enemyKingTerms[i][kingDistance[theirKing][stop]];
         if (occupied & bit(stop)) continue;
 
         // The path: who controls the squares ahead.
@@ -133,22 +140,28 @@ void scorePassedPawnsOf(const Position& p, EvalState& s) {
         const Bitboard heavyBehind = (theirs[Rook] | theirs[Queen]) & behind;
         if (heavyBehind && !(between[lowestSquare(heavyBehind)][sq] & occupied & ~heavyBehind)) attacked = path;
 
-        if (ours[Pawn] & supportSquares[c][sq]) acc = pairAdd(acc, passerSupport[i]);
+        if (ours[Pawn] & supportSquares[c][sq]) acc += passerSupport[i];
         if (!attacked)
-            acc = pairAdd(acc, defended == path ? freePathDefended[i] : freePath[i]);
+            acc += defended == path ? freePathDefended[i] : freePath[i];
         else
-            acc = pairAdd(acc, (attacked & ~defended) ? attackedPath[i] : attackedPathDefended[i]);
-        if (!(ours[0] & path)) acc = pairAdd(acc, pathWithoutOwnPieces[i]);
+            acc += (attacked & ~defended) ? attackedPath[i] : attackedPathDefended[i];
+        if (!(ours[0] & path)) acc += pathWithoutOwnPieces[i];
     }
-    s.acc[c] = acc;
-    s.acc[them] = theirAcc;
+    s.sum[c] = acc;
+    s.sum[them] = theirAcc;
 }
 
 }  // namespace
 
-void scorePassedPawns(const Position& p, EvalState& s, int c) {
+void sumPassedPawns(const Position& p, EvalState& s, int c) {
     if (c == White)
         scorePassedPawnsOf<White>(p, s);
     else
         scorePassedPawnsOf<Black>(p, s);
+}
+
+void scorePassedPawns(const Position& p, EvalState& s, int c) {
+    for (int side = White; side <= Black; side++) s.sum[side] = termOf(s.acc[side]);
+    sumPassedPawns(p, s, c);
+    for (int side = White; side <= Black; side++) s.acc[side] = pairOfTerm(s.sum[side]);
 }

@@ -12,3 +12,5 @@ void buildPasserTables();
 
 // Scores side c's passed pawns in list order; needs both sides' attack sets from the piece loop.
 void scorePassedPawns(const Position& p, EvalState& s, int c);
+// The same on s.sum instead of s.acc.
+void sumPassedPawns(const Position& p, EvalState& s, int c);

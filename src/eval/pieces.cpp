@@ -15,15 +15,22 @@ namespace {
 
 constexpr int CountEntries = 65;  // any population count of a bitboard
 
+// The mobility and threat tables as summed.
+TermPair knightMobilityTerms[16];
+TermPair bishopMobilityTerms[16];
+TermPair rookMobilityTerms[16];
+TermPair queenMobilityTerms[32];
+TermPair threatTerms[18];
+
 // Per-item terms times a count (the count indexes the table).
-ScorePair knightByPawns[CountEntries];   // (25, 25) x (own pawns - 5)
-ScorePair rookByPawns[CountEntries];     // (-25, -25) x (own pawns - 5)
-ScorePair bishopSameColour[CountEntries];
-ScorePair bishopOtherColour[CountEntries];
-ScorePair blockadingKnights[CountEntries];
-ScorePair outpostPieces[CountEntries];
-ScorePair blockedPawns[CountEntries];
-ScorePair minorsBehindPawns[CountEntries];
+TermPair knightByPawns[CountEntries];   // (25, 25) x (own pawns - 5)
+TermPair rookByPawns[CountEntries];     // (-25, -25) x (own pawns - 5)
+TermPair bishopSameColour[CountEntries];
+TermPair bishopOtherColour[CountEntries];
+TermPair blockadingKnights[CountEntries];
+TermPair outpostPieces[CountEntries];
+TermPair blockedPawns[CountEntries];
+TermPair minorsBehindPawns[CountEntries];
 
 Bitboard forwardRanks[2][64];  // ranks strictly ahead of the square for the colour
 Bitboard fileOfSquare[64];
@@ -32,16 +39,16 @@ constexpr Bitboard LightSquares = 0x55aa55aa55aa55aaULL;
 constexpr Bitboard BackRank[2] = {0x00000000000000ffULL, 0xff00000000000000ULL};
 constexpr Bitboard EnemyHalf[2] = {0xffffffff00000000ULL, 0x00000000ffffffffULL};
 
-constexpr ScorePair KnightFacingBishop = makePair(15, 25);
-constexpr ScorePair RookOnSeventh = makePair(65, 175);
-constexpr ScorePair RookOpenFile = makePair(180, 180);
-constexpr ScorePair RookFacingDefendedPawn = makePair(30, 50);
-constexpr ScorePair RookHalfOpenFile = makePair(70, 90);
-constexpr ScorePair TwoRooks = makePair(-125, -175);
-constexpr ScorePair QueenAndRook = makePair(-80, -120);
-constexpr ScorePair KingsBishop = makePair(55, 0);
-constexpr ScorePair BishopPair = makePair(300, 500);
-constexpr ScorePair PieceMajority = makePair(300, 300);
+constexpr TermPair KnightFacingBishop = makeTerm(15, 25);
+constexpr TermPair RookOnSeventh = makeTerm(65, 175);
+constexpr TermPair RookOpenFile = makeTerm(180, 180);
+constexpr TermPair RookFacingDefendedPawn = makeTerm(30, 50);
+constexpr TermPair RookHalfOpenFile = makeTerm(70, 90);
+constexpr TermPair TwoRooks = makeTerm(-125, -175);
+constexpr TermPair QueenAndRook = makeTerm(-80, -120);
+constexpr TermPair KingsBishop = makeTerm(55, 0);
+constexpr TermPair BishopPair = makeTerm(300, 500);
+constexpr TermPair PieceMajority = makeTerm(300, 300);
 
 const int KnightMobilityValues[16][2] = {
     {-548, -470}, {-452, -387}, {-373, -320}, {-305, -261}, {-244, -209}, {-188, -162}, {-137, -117}, {-88, -76},
@@ -60,8 +67,8 @@ const int QueenMobilityValues[32][2] = {
 
 ScorePair timesCount(int opening, int endgame, int n) { return makePair(opening * n, endgame * n); }
 
-void fillCountTable(ScorePair (&table)[CountEntries], int opening, int endgame, int offset = 0) {
-    for (int n = 0; n < CountEntries; n++) table[n] = timesCount(opening, endgame, n - offset);
+void fillCountTable(TermPair (&table)[CountEntries], int opening, int endgame, int offset = 0) {
+    for (int n = 0; n < CountEntries; n++) table[n] = termOf(timesCount(opening, endgame, n - offset));
 }
 
 void buildGeometry() {
@@ -73,7 +80,6 @@ void buildGeometry() {
     }
 }
 
-inline ScorePair add(ScorePair a, ScorePair b) { return pairAdd(a, b); }
 
 // Check squares, threats and outposts are few or none: clearing bits beats the full bit-parallel count.
 inline int sparseCount(Bitboard b) {
@@ -93,6 +99,13 @@ void buildPieceTables() {
     }
     for (int i = 0; i < 32; i++) queenMobility[i] = makePair(QueenMobilityValues[i][0], QueenMobilityValues[i][1]);
     for (int n = 0; n < 18; n++) threatBonus[n] = timesCount(100, 120, n < 2 ? n : n + 2);
+    for (int i = 0; i < 16; i++) {
+        knightMobilityTerms[i] = termOf(knightMobility[i]);
+        bishopMobilityTerms[i] = termOf(bishopMobility[i]);
+        rookMobilityTerms[i] = termOf(rookMobility[i]);
+    }
+    for (int i = 0; i < 32; i++) queenMobilityTerms[i] = termOf(queenMobility[i]);
+    for (int n = 0; n < 18; n++) threatTerms[n] = termOf(threatBonus[n]);
     fillCountTable(knightByPawns, 25, 25, 5);
     fillCountTable(rookByPawns, -25, -25, 5);
     fillCountTable(bishopSameColour, -20, -20);
@@ -130,7 +143,7 @@ void scorePiecesOf(const Position& p, EvalState& s) {
     const Bitboard straightChecks =
         ours[Rook] | ours[Queen] ? (rookAttacks(kingSq, occupied) | bit(kingSq)) & area : 0;
 
-    ScorePair acc = s.acc[c];
+    TermPair acc = s.sum[c];
     int attack = kingExposure[them][kingSq];
     int knights = 0, bishops = 0, rooks = 0, queens = 0;
 
@@ -139,8 +152,8 @@ void scorePiecesOf(const Position& p, EvalState& s) {
         const int sq = popLowest(b);
         const Bitboard a = knightAttacks[sq];
         const Bitboard mobile = a & mobilityArea;
-        acc = add(acc, knightByPawns[pawnCount]);
-        acc = add(acc, knightMobility[popCount(mobile) + popCount(mobile & forwardRanks[c][sq])]);
+        acc += knightByPawns[pawnCount];
+        acc += knightMobilityTerms[popCount(mobile) + popCount(mobile & forwardRanks[c][sq])];
         if (a & ring) attack += 4;
         attack += 3 * sparseCount(a & knightAttacks[kingSq] & area);
     }
@@ -154,19 +167,19 @@ void scorePiecesOf(const Position& p, EvalState& s) {
             const int sq = popLowest(b);
             const Bitboard a = bishopAttacks(sq, occupied);
             bishopUnion |= a;
-            acc = add(acc, bishopMobility[popCount(a & mobilityArea)]);
+            acc += bishopMobilityTerms[popCount(a & mobilityArea)];
             if (a & ring) attack += 2;
             attack += 3 * sparseCount(a & diagonalChecks);
         }
         const int lightPawns = popCount(ours[Pawn] & LightSquares), darkPawns = pawnCount - lightPawns;
-        const ScorePair onLight = add(bishopSameColour[lightPawns], bishopOtherColour[darkPawns]);
-        const ScorePair onDark = add(bishopSameColour[darkPawns], bishopOtherColour[lightPawns]);
-        for (Bitboard b = ours[Bishop] & LightSquares; b; b &= b - 1) acc = add(acc, onLight);
-        for (Bitboard b = ours[Bishop] & ~LightSquares; b; b &= b - 1) acc = add(acc, onDark);
+        const TermPair onLight = bishopSameColour[lightPawns] + bishopOtherColour[darkPawns];
+        const TermPair onDark = bishopSameColour[darkPawns] + bishopOtherColour[lightPawns];
+        for (Bitboard b = ours[Bishop] & LightSquares; b; b &= b - 1) acc += onLight;
+        for (Bitboard b = ours[Bishop] & ~LightSquares; b; b &= b - 1) acc += onDark;
         // A knight of theirs in their half, three ranks straight ahead of or behind a bishop.
         const Bitboard knights3 = theirs[Knight] & EnemyHalf[c];
         for (Bitboard b = ours[Bishop] & ((knights3 << 24) | (knights3 >> 24)); b; b &= b - 1)
-            acc = add(acc, KnightFacingBishop);
+            acc += KnightFacingBishop;
     }
 
     // Rooks: the seventh rank against a king on its back rank, the file's pawns, mobility.
@@ -177,19 +190,19 @@ void scorePiecesOf(const Position& p, EvalState& s) {
         rookUnion |= a;
         if (a & ring) attack += 3;
         attack += 3 * sparseCount(a & straightChecks);
-        acc = add(acc, rookByPawns[pawnCount]);
+        acc += rookByPawns[pawnCount];
         const Bitboard file = fileOfSquare[sq];
         if (!(ours[Pawn] & file)) {
             const Bitboard theirPawns = theirs[Pawn] & file;
-            acc = add(acc, !theirPawns                             ? RookOpenFile
+            acc += !theirPawns                             ? RookOpenFile
                            : (theirPawns & s.pawnAttacks[them]) ? RookFacingDefendedPawn
-                                                                 : RookHalfOpenFile);
+                                                                 : RookHalfOpenFile;
         }
-        acc = add(acc, rookMobility[popCount(a & mobilityArea)]);
+        acc += rookMobilityTerms[popCount(a & mobilityArea)];
     }
     // The seventh rank against a king on its back rank, by set as for the bishops.
     if (theirs[King] & BackRank[them])
-        for (Bitboard b = ours[Rook] & prePromotionRank[c]; b; b &= b - 1) acc = add(acc, RookOnSeventh);
+        for (Bitboard b = ours[Rook] & prePromotionRank[c]; b; b &= b - 1) acc += RookOnSeventh;
 
     // Queens: both lookups for mobility; a contact check counts by whether the queen survives it.
     Bitboard queenUnion = 0;
@@ -198,7 +211,7 @@ void scorePiecesOf(const Position& p, EvalState& s) {
         const int sq = popLowest(b);
         const Bitboard a = bishopAttacks(sq, occupied) | rookAttacks(sq, occupied);
         queenUnion |= a;
-        acc = add(acc, queenMobility[popCount(a & mobilityArea)]);
+        acc += queenMobilityTerms[popCount(a & mobilityArea)];
         if (a & ring) attack += 2;
         const Bitboard checks = a & queenChecks;
         attack += 3 * sparseCount(checks & ~ring);
@@ -209,10 +222,10 @@ void scorePiecesOf(const Position& p, EvalState& s) {
     }
 
     // Piece mix, once per side.
-    if (rooks >= 2) acc = add(acc, TwoRooks);
-    if (queens && rooks) acc = add(acc, QueenAndRook);
+    if (rooks >= 2) acc += TwoRooks;
+    if (queens && rooks) acc += QueenAndRook;
 
-    s.acc[c] = add(acc, kingDanger(attack));
+    s.sum[c] = acc + kingDangerTerm(attack);
     s.kingAttackCount[c] = attack;
     s.weight[c] = 24 * knights + 28 * bishops + 40 * rooks + 72 * queens;
     s.count[c] = knights + bishops + rooks + queens;
@@ -235,7 +248,7 @@ void scoreThreatsOf(const Position& p, EvalState& s) {
                        s.kingAttacks[c] | ((s.knightAttacks[c] | s.rookAttacks[c]) & ~theirs[Rook])));
     // Each piece counts once; more than 17 pieces of one side exist only in made-up positions.
     const int n = sparseCount(hit);
-    s.acc[c] = add(s.acc[c], threatBonus[n < 18 ? n : 17]);
+    s.sum[c] += threatTerms[n < 18 ? n : 17];
 }
 
 template <int c>
@@ -264,31 +277,35 @@ void scoreOutpostsOf(const Position& p, EvalState& s) {
     const Bitboard safe = ~unsafe;
     const Bitboard minors = ours[Knight] | ours[Bishop];
 
-    ScorePair acc = s.acc[c];
-    acc = add(acc, blockadingKnights[sparseCount(ours[Knight] & theirStops & safe)]);
-    acc = add(acc, outpostPieces[sparseCount((minors | ours[Rook]) & safe)]);
+    TermPair acc = s.sum[c];
+    acc += blockadingKnights[sparseCount(ours[Knight] & theirStops & safe)];
+    acc += outpostPieces[sparseCount((minors | ours[Rook]) & safe)];
     // A stop square is occupied exactly when the pawn standing behind it is blocked.
     const Bitboard blocked = c == White ? (occupied << 8) : (occupied >> 8);
-    acc = add(acc, blockedPawns[sparseCount(theirs[Pawn] & blocked)]);
-    acc = add(acc, minorsBehindPawns[sparseCount(minors & ourBehind)]);
+    acc += blockedPawns[sparseCount(theirs[Pawn] & blocked)];
+    acc += minorsBehindPawns[sparseCount(minors & ourBehind)];
     const Bitboard inFrontOfKing = c == White ? ours[King] << 8 : ours[King] >> 8;
-    if (ours[Bishop] & inFrontOfKing) acc = add(acc, KingsBishop);
-    if (ours[Bishop] & (ours[Bishop] - 1)) acc = add(acc, BishopPair);
-    s.acc[c] = acc;
+    if (ours[Bishop] & inFrontOfKing) acc += KingsBishop;
+    if (ours[Bishop] & (ours[Bishop] - 1)) acc += BishopPair;
+    s.sum[c] = acc;
 }
 
 }  // namespace
 
 void scorePieces(const Position& p, EvalState& s, int c) {
+    s.sum[c] = termOf(s.acc[c]);
     if (c == White)
         scorePiecesOf<White>(p, s);
     else
         scorePiecesOf<Black>(p, s);
+    s.acc[c] = pairOfTerm(s.sum[c]);
 }
 
 void scoreThreats(const Position& p, EvalState& s) {
+    for (int c = White; c <= Black; c++) s.sum[c] = termOf(s.acc[c]);
     scoreThreatsOf<White>(p, s);
     scoreThreatsOf<Black>(p, s);
+    for (int c = White; c <= Black; c++) s.acc[c] = pairOfTerm(s.sum[c]);
 }
 
 void scorePiecesAndThreats(const Position& p, EvalState& s) {
@@ -302,7 +319,7 @@ void scoreOutposts(const Position& p, EvalState& s) {
     scoreOutpostsOf<White>(p, s);
     scoreOutpostsOf<Black>(p, s);
     if (s.count[White] > s.count[Black] + 1)
-        s.acc[White] = add(s.acc[White], PieceMajority);
+        s.sum[White] += PieceMajority;
     else if (s.count[Black] > s.count[White] + 1)
-        s.acc[Black] = add(s.acc[Black], PieceMajority);
+        s.sum[Black] += PieceMajority;
 }

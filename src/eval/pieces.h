@@ -24,6 +24,7 @@ inline Bitboard knightAttacksOf(Bitboard knights) {
 // of both sides must be set.
 void scorePieces(const Position& p, EvalState& s, int c);
 void scoreThreats(const Position& p, EvalState& s);
-// scorePieces of White, then of Black, then scoreThreats, in one call.
+// scorePieces of White, then of Black, then scoreThreats, in one call, on s.sum instead of s.acc.
 void scorePiecesAndThreats(const Position& p, EvalState& s);
-void scoreOutposts(const Position& p, EvalState& s);  // outposts, blockades, pairs, piece majority
+// Outposts, blockades, pairs and the piece majority, on s.sum.
+void scoreOutposts(const Position& p, EvalState& s);
