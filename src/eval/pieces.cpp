@@ -81,11 +81,16 @@ void buildGeometry() {
 }
 
 
-// Check squares, threats and outposts are few or none: clearing bits beats the full bit-parallel count.
+// Check squares, threats and outposts are few or none: without the hardware count, clearing bits beats
+// the full bit-parallel count; with it, the count alone beats the test for none and its branch.
 inline int sparseCount(Bitboard b) {
+#if defined(__POPCNT__)
+    return popCount(b);
+#else
     int n = 0;
     for (; b; b &= b - 1) n++;
     return n;
+#endif
 }
 
 }  // namespace
