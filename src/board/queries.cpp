@@ -70,11 +70,14 @@ int givesCheck(const Position& p, Move m) {
 
 namespace {
 
-// 1 when x's piece on t wins material by capturing one of the targets (lowest first), else 0.
-int winsByCapture(const Position& p, int t, Bitboard targets) {
-    while (targets) {
-        int q = popLowest(targets);
-        if (seeAtLeast(p, makeMoveCode(t, q), 1, 1)) return 1;
+// 1 when x's piece of type mover on t wins material by capturing one of the targets, else 0. Any
+// winning target answers, so they are taken kind by kind, each victim's type known.
+int winsByCapture(const Position& p, int t, int mover, Bitboard targets) {
+    const Bitboard* them = p.pieces[sideToMove(p)];
+    for (int victim = Pawn; victim <= King && targets; victim++) {
+        for (Bitboard b = targets & them[victim]; b;)
+            if (seeCaptureAtLeast(p, t, popLowest(b), 1, victim, mover, 1)) return 1;
+        targets &= ~them[victim];
     }
     return 0;
 }
@@ -104,18 +107,19 @@ int lastMoveThreat(const Position& p) {
     if (mover[Pawn] & tBit) return (pawnAttacksOf(x, tBit) & them[0] & ~them[Pawn]) ? 2 : 0;
     if (mover[Knight] & tBit) {
         if (knightAttacks[t] & (them[Queen] | them[Rook])) return 2;
-        return winsByCapture(p, t, knightAttacks[t] & (them[Bishop] | them[Pawn]));
+        return winsByCapture(p, t, Knight, knightAttacks[t] & (them[Bishop] | them[Pawn]));
     }
     if (mover[Bishop] & tBit) {
         if (clearLine(bishopLines[t] & (them[Queen] | them[Rook]), t, occupancy)) return 2;
-        return winsByCapture(p, t, clearLine(bishopLines[t] & (them[Knight] | them[Pawn]), t, occupancy));
+        return winsByCapture(p, t, Bishop, clearLine(bishopLines[t] & (them[Knight] | them[Pawn]), t, occupancy));
     }
     if (mover[Rook] & tBit) {
         if (clearLine(rookLines[t] & them[Queen], t, occupancy)) return 2;
-        return winsByCapture(p, t,
+        return winsByCapture(p, t, Rook,
                              clearLine(rookLines[t] & (them[Knight] | them[Pawn] | them[Bishop]), t, occupancy));
     }
-    if (mover[Queen] & tBit) return winsByCapture(p, t, clearLine(queenLines[t] & them[0] & ~them[Queen], t, occupancy));
-    if (mover[King] & tBit) return winsByCapture(p, t, kingAttacks[t] & them[0]);
+    if (mover[Queen] & tBit)
+        return winsByCapture(p, t, Queen, clearLine(queenLines[t] & them[0] & ~them[Queen], t, occupancy));
+    if (mover[King] & tBit) return winsByCapture(p, t, King, kingAttacks[t] & them[0]);
     return 0;
 }

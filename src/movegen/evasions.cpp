@@ -69,18 +69,16 @@ inline int pieceMovesOnto(int t, int from, Bitboard occupied, Bitboard allowed, 
     return writeTargets(out, from, targets & allowed);
 }
 
-// Direct checks of sliders onto the line targets through K; both legs of the path must be open.
-int sliderChecks(Move* out, Bitboard sliders, Bitboard targets, const Bitboard* lines, const Bitboard* otherLines,
-                 Bitboard queens, Bitboard occupied, int k) {
+// Direct checks of sliders onto the squares that see the king along its lines (kingView, empty ones only):
+// a square a slider reaches has both legs of the path open. Line pieces move as straight when straight
+// is true, queens both ways.
+int sliderChecks(Move* out, Bitboard sliders, Bitboard kingView, bool straight, Bitboard queens, Bitboard occupied) {
     int n = 0;
     while (sliders) {
         int from = popLowest(sliders);
-        Bitboard candidates = targets & lines[from];
-        if (queens & bit(from)) candidates |= targets & otherLines[from];
-        while (candidates) {
-            int to = popLowest(candidates);
-            if (!(between[to][k] & occupied) && !(between[from][to] & occupied)) out[n++] = makeMoveCode(from, to);
-        }
+        Bitboard reach = straight ? rookAttacks(from, occupied) : bishopAttacks(from, occupied);
+        if (queens & bit(from)) reach |= straight ? bishopAttacks(from, occupied) : rookAttacks(from, occupied);
+        n += writeTargets(out + n, from, reach & kingView);
     }
     return n;
 }
@@ -252,9 +250,9 @@ int generateQuietChecks(const Position& p, Move* out) {
     }
 
     const Bitboard queens = own[Queen];
-    n += sliderChecks(out + n, (own[Rook] | queens) & free, rookLines[k] & empty, rookLines, bishopLines, queens,
-                      occupied, k);
-    n += sliderChecks(out + n, (own[Bishop] | queens) & free, bishopLines[k] & empty, bishopLines, rookLines, queens,
-                      occupied, k);
+    if (const Bitboard straight = (own[Rook] | queens) & free)
+        n += sliderChecks(out + n, straight, rookAttacks(k, occupied) & empty, true, queens, occupied);
+    if (const Bitboard diagonal = (own[Bishop] | queens) & free)
+        n += sliderChecks(out + n, diagonal, bishopAttacks(k, occupied) & empty, false, queens, occupied);
     return n;
 }

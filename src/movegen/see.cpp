@@ -123,8 +123,10 @@ constexpr PawnHitTable pawnHitTable;
 // Called once S's move is known not to settle the question by itself; or, with MoverKnown false, once
 // balance is known to reach the threshold: onSquare is then not given, and the mover's type is looked
 // up only if the opponent is found able to capture.
+// Kept inline at each of its three entries, as the compiler would not: a call costs more than most walks.
 template <bool MoverKnown>
-inline bool walkAtLeast(const Position& p, int from, int to, int us, int balance, int onSquare, int threshold) {
+__attribute__((always_inline)) inline bool walkAtLeast(const Position& p, int from, int to, int us, int balance,
+                                                       int onSquare, int threshold) {
     const int them = us ^ 1;
     const Bitboard fromBit = bit(from), toBit = bit(to);
     // The mover has left its square; the piece on the target cannot take itself.
@@ -180,8 +182,9 @@ bool seeAtLeast(const Position& p, Move m, int byOpponent, int threshold) {
     return walkAtLeast<true>(p, from, to, us, balance, onSquare, threshold);
 }
 
-bool seeCaptureAtLeastZero(const Position& p, Move m, int victim, int mover) {
+bool seeCaptureAtLeast(const Position& p, int from, int to, int byOpponent, int victim, int mover, int threshold) {
     const int balance = MoverValue[victim], onSquare = MoverValue[mover];
-    if (balance - onSquare >= 0) return true;
-    return walkAtLeast<true>(p, moveFrom(m), moveTo(m), sideToMove(p), balance, onSquare, 0);
+    if (balance < threshold) return false;
+    if (balance - onSquare >= threshold) return true;
+    return walkAtLeast<true>(p, from, to, sideToMove(p) ^ (byOpponent & 1), balance, onSquare, threshold);
 }

@@ -16,6 +16,12 @@ bool seeAtLeast(const Position& p, Move m, int byOpponent, int threshold);
 // Same as see(p, m, 0) >= 0.
 inline bool seeAtLeastZero(const Position& p, Move m) { return seeAtLeast(p, m, 0, 0); }
 
+// Same as seeAtLeast(p, makeMoveCode(from, to), byOpponent, threshold) for a capture whose victim's and
+// mover's types the caller knows.
+bool seeCaptureAtLeast(const Position& p, int from, int to, int byOpponent, int victim, int mover, int threshold);
+
 // Same as seeAtLeastZero(p, m) for a capture of kind Normal by the side to move whose victim's and
 // mover's types the caller already knows.
-bool seeCaptureAtLeastZero(const Position& p, Move m, int victim, int mover);
+inline bool seeCaptureAtLeastZero(const Position& p, Move m, int victim, int mover) {
+    return seeCaptureAtLeast(p, moveFrom(m), moveTo(m), 0, victim, mover, 0);
+}
