@@ -80,7 +80,6 @@ void buildGeometry() {
     }
 }
 
-
 // Check squares, threats and outposts are few or none: without the hardware count, clearing bits beats
 // the full bit-parallel count; with it, the count alone beats the test for none and its branch.
 inline int sparseCount(Bitboard b) {
