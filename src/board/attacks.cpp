@@ -10,6 +10,7 @@ Bitboard bishopLines[64];
 Bitboard rookLines[64];
 Bitboard queenLines[64];
 Bitboard between[64][64];
+Bitboard pieceReach[2][8][64];
 Bitboard pawnCheckSources[2][64];
 
 #if defined(ORVEND_PEXT)
@@ -238,6 +239,18 @@ void initAttacks() {
             for (int s = a + dr * 8 + df; s != b; s += dr * 8 + df) between[a][b] |= bit(s);
         }
     }
+
+    for (int c = White; c <= Black; c++)
+        for (int sq = 0; sq < 64; sq++) {
+            pieceReach[c][NoPiece][sq] = 0;
+            pieceReach[c][Pawn][sq] = pawnAttacksOf(c, bit(sq));
+            pieceReach[c][Knight][sq] = knightAttacks[sq];
+            pieceReach[c][Bishop][sq] = bishopLines[sq];
+            pieceReach[c][Rook][sq] = rookLines[sq];
+            pieceReach[c][Queen][sq] = queenLines[sq];
+            pieceReach[c][King][sq] = kingAttacks[sq];
+            pieceReach[c][7][sq] = 0;
+        }
 
     // A pawn of the other colour checks from the squares the king would attack as a pawn itself;
     // it reaches them by a single push from one square behind, or a double push from its start rank.

@@ -21,6 +21,10 @@ extern Bitboard bishopLines[64];
 extern Bitboard rookLines[64];
 extern Bitboard queenLines[64];
 extern Bitboard between[64][64];
+// Squares a piece of colour c and type t on sq attacks when nothing stands between, the lines with sq
+// itself as above; types 0 and 7 reach nothing. A leaper's squares are never on a line beyond the
+// next square, so between[sq][k] is empty for each of them: one test serves every type.
+extern Bitboard pieceReach[2][8][64];
 inline constexpr Bitboard startRank[2] = {0x000000000000ff00ULL, 0x00ff000000000000ULL};
 inline constexpr Bitboard prePromotionRank[2] = {0x00ff000000000000ULL, 0x000000000000ff00ULL};
 extern Bitboard pawnCheckSources[2][64];

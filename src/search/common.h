@@ -85,16 +85,9 @@ inline int applyExtension(Position& child, int e) {
 }
 
 // Whether a piece of type t and colour c standing on sq attacks square k (another square), with the
-// blockers occupancy.
+// blockers occupancy. Without branches: the moved piece's type is unpredictable.
 inline bool attacksSquare(int t, int c, int sq, int k, Bitboard occupancy) {
-    switch (t) {
-    case Pawn: return (pawnAttacksOf(c, bit(sq)) & bit(k)) != 0;
-    case Knight: return (knightAttacks[sq] & bit(k)) != 0;
-    case Bishop: return (bishopLines[sq] & bit(k)) && !(between[sq][k] & occupancy);
-    case Rook: return (rookLines[sq] & bit(k)) && !(between[sq][k] & occupancy);
-    case Queen: return (queenLines[sq] & bit(k)) && !(between[sq][k] & occupancy);
-    default: return (kingAttacks[sq] & bit(k)) != 0;
-    }
+    return ((pieceReach[c][t & 7][sq] >> k) & 1) & ((between[sq][k] & occupancy) == 0);
 }
 
 // Whether a slider of side c reaches k in child through from, a square on a line of k that the move
