@@ -67,10 +67,13 @@ static int pawnScaling(const Position& p, const int (&weight)[2], int v) {
 
 static int applyScaling(const Position& p, const int (&weight)[2], const PawnEntry& pawns, int v,
                         double materialScale) {
-    double f = bishopFactor(p, weight, pawns, v);
-    v = scaled(v, f);
+    // A factor of 1.0 leaves every int as it is: most positions skip the conversions.
+    const double f = bishopFactor(p, weight, pawns, v);
+    if (f != 1.0) {
+        v = scaled(v, f);
+        return materialScale != 1.0 ? scaled(v, materialScale) : v;
+    }
     if (materialScale != 1.0) return scaled(v, materialScale);
-    if (f != 1.0) return v;
     return pawnScaling(p, weight, v);
 }
 
@@ -86,20 +89,34 @@ int finishScore(int v, int ph, int side) {
     return r >= 0 ? (r + 5) / 10 : -((5 - r) / 10);
 }
 
-void computeSums(const Position& p, const PawnEntry& pawns, EvalState& s) {
-    // Start: castling rights, and the pawn and knight attacks both piece loops need.
-    s.pawns = &pawns;
+namespace {
+
+// The terms that need no pawn entry: castling rights, then the pieces of White and of Black, threats,
+// outposts, blockades and pairs.
+void sumPieceTerms(const Position& p, EvalState& s) {
     for (int c = White; c <= Black; c++) {
         s.sum[c] = termOf(castlingBonus(p, c));
         s.pawnAttacks[c] = pawnAttacksOf(c, p.pieces[c][Pawn]);
         s.knightAttacks[c] = knightAttacksOf(p.pieces[c][Knight]);
     }
-    // Pieces of White, then of Black; threats; passed pawns; outposts, blockades and pairs.
     scorePiecesAndThreats(p, s);
+    scoreOutposts(p, s);
+}
+
+// The passed pawns, after the piece terms (the sums add modulo their width, so the order of the terms
+// does not matter).
+void sumPawnTerms(const PawnEntry& pawns, const Position& p, EvalState& s) {
+    s.pawns = &pawns;
     // Most positions have no passed pawn of a side: the list's first entry spares the call.
     if (pawns.passed[White][0]) sumPassedPawns(p, s, White);
     if (pawns.passed[Black][0]) sumPassedPawns(p, s, Black);
-    scoreOutposts(p, s);
+}
+
+}  // namespace
+
+void computeSums(const Position& p, const PawnEntry& pawns, EvalState& s) {
+    sumPieceTerms(p, s);
+    sumPawnTerms(pawns, p, s);
 }
 
 void computeTerms(const Position& p, const PawnEntry& pawns, EvalState& s) {
@@ -109,10 +126,9 @@ void computeTerms(const Position& p, const PawnEntry& pawns, EvalState& s) {
 
 namespace {
 
-// Everything after the pawn entry: the terms, the blend, the scaling and the rounding.
-int scoreWithPawns(const Position& p, const PawnEntry& pawns, double materialScale, int bonus) {
-    EvalState s;
-    computeSums(p, pawns, s);
+// Everything after the piece terms in s: the pawn entry's terms, the blend, the scaling and the rounding.
+int scoreFromPieces(const Position& p, const PawnEntry& pawns, EvalState& s, double materialScale, int bonus) {
+    sumPawnTerms(pawns, p, s);
 
     ScorePair total = pairAdd(pairAdd(pairOfTerm(s.sum[White] - s.sum[Black]), p.psqt), pawns.score);
     int ph = p.phase < 0 ? 0 : p.phase > MaxPhase ? MaxPhase : p.phase;
@@ -120,6 +136,13 @@ int scoreWithPawns(const Position& p, const PawnEntry& pawns, double materialSca
 
     v = applyScaling(p, s.weight, pawns, v, materialScale);
     return finishScore(v, ph, sideToMove(p));
+}
+
+// Everything after the pawn entry: the terms, the blend, the scaling and the rounding.
+int scoreWithPawns(const Position& p, const PawnEntry& pawns, double materialScale, int bonus) {
+    EvalState s;
+    sumPieceTerms(p, s);
+    return scoreFromPieces(p, pawns, s, materialScale, bonus);
 }
 
 // The material table's answer: true with the final score when a special ending decides, else the
@@ -172,18 +195,48 @@ void draftEvaluation(const Position& p, EvalDraft& draft) {
     int bonus = 0;
     if (probeMaterial(p, draft.score, materialScale, bonus)) return;
 
-    // A missing pawn entry would have to be stored: that part is left to evaluate.
+    // The piece terms need no pawn entry: they are worked out while it is still on its way from memory.
+    // A missing entry would have to be stored: that part is left to the commit, with the piece terms.
+    EvalState s;
+    sumPieceTerms(p, s);
     const PawnEntry& pawns = pawnHashTable[p.pawnKey & PawnTableMask];
     if (pawns.key != p.pawnKey) {
         draft.pending = EvalDraft::NotDrafted;
+        for (int c = White; c <= Black; c++) {
+            draft.sum[c] = s.sum[c];
+            draft.pieceAttacks[c] = s.pieceAttacks[c];
+            draft.weight[c] = s.weight[c];
+        }
+        draft.bonus = bonus;
+        draft.materialScale = materialScale;
         return;
     }
-    draft.score = scoreWithPawns(p, pawns, materialScale, bonus);
+    draft.score = scoreFromPieces(p, pawns, s, materialScale, bonus);
     draft.pending = EvalDraft::Record;
 }
 
-int commitEvaluation(const Position& p, const EvalDraft& draft) {
-    if (draft.pending == EvalDraft::NotDrafted) return evaluate(p);
+// What evaluate does around a missing pawn entry, on the piece terms the draft summed. Out of line, so
+// that the commit of the common cases stays small.
+static int __attribute__((noinline)) commitMissingPawns(const Position& p, const EvalDraft& draft) {
+    evalProbes++;
+    PawnEntry& pawns = pawnHashTable[p.pawnKey & PawnTableMask];
+    computePawnEntry(p, pawns);
+    EvalState s;
+    for (int c = White; c <= Black; c++) {
+        s.sum[c] = draft.sum[c];
+        s.pieceAttacks[c] = draft.pieceAttacks[c];
+        s.weight[c] = draft.weight[c];
+    }
+    const int result = scoreFromPieces(p, pawns, s, draft.materialScale, draft.bonus);
+    EvalCacheEntry& cached = evalCache[p.key & EvalCacheMask];
+    cached.key = p.key;
+    cached.score = result;
+    return result;
+}
+
+// Out of line: inlined into both searches, it cost the profile-guided build more than the call.
+__attribute__((noinline)) int commitEvaluation(const Position& p, const EvalDraft& draft) {
+    if (draft.pending == EvalDraft::NotDrafted) return commitMissingPawns(p, draft);
     if (draft.pending == EvalDraft::Record) {
         // What evaluate does around a pawn-table hit.
         evalProbes++;

@@ -63,7 +63,13 @@ struct EvalDraft {
     enum : int { Nothing, Record, NotDrafted };
     int score;
     int pending;  // Nothing: a cache hit or a special ending; Record: count the probe and cache the score;
-                  // NotDrafted: the pawn entry was missing, the commit evaluates in full
+                  // NotDrafted: the pawn entry was missing, the commit stores it and finishes the value
+    // NotDrafted only: what the piece terms left for the terms after the pawn entry.
+    TermPair sum[2];
+    Bitboard pieceAttacks[2];
+    int weight[2];
+    int bonus;
+    double materialScale;
 };
 void draftEvaluation(const Position& p, EvalDraft& draft);
 int commitEvaluation(const Position& p, const EvalDraft& draft);

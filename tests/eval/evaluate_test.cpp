@@ -222,29 +222,35 @@ struct EvalTrace {
 };
 
 TEST_F(EvaluateTest, DraftLeavesNoTraceAndItsCommitDoesWhatEvaluateDoes) {
-    const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 4 4";
-    const Position p = parse(fen);
-    MaterialEntry& material = materialTable[p.materialKey & MaterialTableMask];
-    enum Setup { CacheHit, PawnHit, PawnMiss, SpecialEnding };
-    for (Setup setup : {CacheHit, PawnHit, PawnMiss, SpecialEnding}) {
-        SCOPED_TRACE(setup);
-        loadMaterialTable();
-        forget(p);
-        pawnHashTable[p.pawnKey & PawnTableMask].key = 0;
-        if (setup == CacheHit || setup == PawnHit) evaluate(p);
-        if (setup == PawnHit) forget(p);
-        if (setup == SpecialEnding) material = {p.materialKey, 1, 1.0, 0, fixedEvaluator};
-        const EvalTrace before = EvalTrace::of(p);
+    // The second position has a passed pawn for each side and bishops on opposite colours: where the pawn
+    // entry is missing, the commit finishes those terms and the scaling from what the draft carried.
+    for (const char* fen : {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 4 4",
+                            "4k3/2p5/8/P7/8/3b4/6PP/2B1K3 w - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        const Position p = parse(fen);
+        MaterialEntry& material = materialTable[p.materialKey & MaterialTableMask];
+        enum Setup { CacheHit, PawnHit, PawnMiss, ScaledPawnMiss, SpecialEnding };
+        for (Setup setup : {CacheHit, PawnHit, PawnMiss, ScaledPawnMiss, SpecialEnding}) {
+            SCOPED_TRACE(setup);
+            loadMaterialTable();
+            forget(p);
+            pawnHashTable[p.pawnKey & PawnTableMask].key = 0;
+            if (setup == CacheHit || setup == PawnHit) evaluate(p);
+            if (setup == PawnHit) forget(p);
+            if (setup == ScaledPawnMiss) material = {p.materialKey, 1, 0.5, 700, nullptr};
+            if (setup == SpecialEnding) material = {p.materialKey, 1, 1.0, 0, fixedEvaluator};
+            const EvalTrace before = EvalTrace::of(p);
 
-        EvalDraft draft;
-        draftEvaluation(p, draft);
-        EXPECT_TRUE(EvalTrace::of(p) == before);
-        const int committed = commitEvaluation(p, draft);
-        const EvalTrace afterCommit = EvalTrace::of(p);
+            EvalDraft draft;
+            draftEvaluation(p, draft);
+            EXPECT_TRUE(EvalTrace::of(p) == before);
+            const int committed = commitEvaluation(p, draft);
+            const EvalTrace afterCommit = EvalTrace::of(p);
 
-        before.restore(p);
-        EXPECT_EQ(evaluate(p), committed);
-        EXPECT_TRUE(EvalTrace::of(p) == afterCommit);
+            before.restore(p);
+            EXPECT_EQ(evaluate(p), committed);
+            EXPECT_TRUE(EvalTrace::of(p) == afterCommit);
+        }
     }
 }
 
