@@ -24,6 +24,10 @@ int quiesce(const Position& position, int alpha, int beta, int depth, int ply, P
     const bool inCheck = position.inCheck != 0;
     EvalDraft draft;
     if (!inCheck) draftEvaluation(position, draft);
+    // The loop's own constants need no table answer either: they are ready before the bucket is.
+    const int phaseRow = position.phase < 96 ? (position.phase > 0 ? position.phase : 0) : 96;
+    const int lastTo = moveTo(position.lastMove);
+    const CheckSquares checks = checkSquares(position);
 
     // Hash probe.
     int hitScore = 0;     // as stored
@@ -68,11 +72,8 @@ int quiesce(const Position& position, int alpha, int beta, int depth, int ply, P
         initPicker(picker, position, PickEvasions, hashMove, 0, 0);
     }
 
-    const int phaseRow = position.phase < 96 ? (position.phase > 0 ? position.phase : 0) : 96;
-    const int lastTo = moveTo(position.lastMove);
     Position child;
     PvLine scratch;
-    const CheckSquares checks = checkSquares(position);
     for (Move m = nextMove(picker); m; m = nextMove(picker)) {
         const int kind = moveKind(m);
         const int to = moveTo(m);
