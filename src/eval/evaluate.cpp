@@ -215,6 +215,14 @@ void draftEvaluation(const Position& p, EvalDraft& draft) {
     draft.pending = EvalDraft::Record;
 }
 
+// The commit's store of a finished value, as evaluate stores it.
+static inline int cacheScore(const Position& p, int score) {
+    EvalCacheEntry& cached = evalCache[p.key & EvalCacheMask];
+    cached.key = p.key;
+    cached.score = score;
+    return score;
+}
+
 // What evaluate does around a missing pawn entry, on the piece terms the draft summed. Out of line, so
 // that the commit of the common cases stays small.
 static int __attribute__((noinline)) commitMissingPawns(const Position& p, const EvalDraft& draft) {
@@ -227,11 +235,7 @@ static int __attribute__((noinline)) commitMissingPawns(const Position& p, const
         s.pieceAttacks[c] = draft.pieceAttacks[c];
         s.weight[c] = draft.weight[c];
     }
-    const int result = scoreFromPieces(p, pawns, s, draft.materialScale, draft.bonus);
-    EvalCacheEntry& cached = evalCache[p.key & EvalCacheMask];
-    cached.key = p.key;
-    cached.score = result;
-    return result;
+    return cacheScore(p, scoreFromPieces(p, pawns, s, draft.materialScale, draft.bonus));
 }
 
 // Out of line: inlined into both searches, it cost the profile-guided build more than the call.
@@ -241,9 +245,7 @@ __attribute__((noinline)) int commitEvaluation(const Position& p, const EvalDraf
         // What evaluate does around a pawn-table hit.
         evalProbes++;
         pawnTableHits++;
-        EvalCacheEntry& cached = evalCache[p.key & EvalCacheMask];
-        cached.key = p.key;
-        cached.score = draft.score;
+        cacheScore(p, draft.score);
     }
     return draft.score;
 }
