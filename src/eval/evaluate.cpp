@@ -67,13 +67,11 @@ static int pawnScaling(const Position& p, const int (&weight)[2], int v) {
 
 static int applyScaling(const Position& p, const int (&weight)[2], const PawnEntry& pawns, int v,
                         double materialScale) {
-    // A factor of 1.0 leaves every int as it is: most positions skip the conversions.
     const double f = bishopFactor(p, weight, pawns, v);
-    if (f != 1.0) {
-        v = scaled(v, f);
-        return materialScale != 1.0 ? scaled(v, materialScale) : v;
-    }
+    // A factor of 1.0 leaves every int as it is: most positions skip the conversion.
+    if (f != 1.0) v = scaled(v, f);
     if (materialScale != 1.0) return scaled(v, materialScale);
+    if (f != 1.0) return v;
     return pawnScaling(p, weight, v);
 }
 
