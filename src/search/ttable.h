@@ -27,6 +27,10 @@ struct TranspositionTable {
     TTBucket* buckets;     // null while the table is switched off
     void* block;           // the allocation behind buckets
     uint32_t written;      // non-zero once anything was stored since the last zeroing
+    // Per bucket, byte i is the tag of slot i's key (0 while empty). Null when their sixteenth of the
+    // table's size could not be had: lookups then read every bucket.
+    uint32_t* tags;
+    void* tagBlock;        // the allocation behind tags
 };
 
 extern TranspositionTable transpositionTable;
@@ -60,21 +64,38 @@ void ttNewSearch();
 // Stores a result; a no-op when switched off or when |score| > TTStoreLimit.
 void ttStore(uint64_t key, int depth, int score, int bound, uint32_t move);
 
+// A key's tag: its top byte, which no bucket index uses.
+inline uint32_t ttTag(uint64_t key) { return uint32_t(key >> 56); }
+
+// Whether a byte of a bucket's tag word is the key's tag; when none is, the key is in no slot.
+inline bool ttTagMatches(uint32_t tags, uint64_t key) {
+    const uint32_t x = tags ^ (ttTag(key) * 0x01010101u);
+    return ((x - 0x01010101u) & ~x & 0x80808080u) != 0;  // exactly when a byte of x is zero
+}
+
 // First slot of the key's bucket holding the key, or null (always null when switched off).
+// Most lookups miss, and the tags, sixteen times smaller than the table, answer those from the
+// cache: the bucket's own line is mostly still on its way from memory.
 inline const TTEntry* ttLookup(uint64_t key) {
     const TTBucket* b = transpositionTable.buckets;
     if (!b) return nullptr;
-    const TTEntry* slots = b[key & transpositionTable.mask].slots;
+    const uint64_t index = key & transpositionTable.mask;
+    const uint32_t* tags = transpositionTable.tags;
+    if (tags && !ttTagMatches(tags[index], key)) return nullptr;
+    const TTEntry* slots = b[index].slots;
     for (int i = 0; i < 4; i++)
         if (slots[i].key == key) return &slots[i];
     return nullptr;
 }
 
-// Starts loading the key's bucket into the cache, so that the lookup the child's node makes a little
-// later finds it there instead of waiting on memory.
+// Starts loading the key's bucket and tags into the cache, so that the lookup the child's node makes
+// a little later finds them there instead of waiting on memory.
 inline void ttPrefetch(uint64_t key) {
     const TTBucket* b = transpositionTable.buckets;
-    if (b) __builtin_prefetch(&b[key & transpositionTable.mask]);
+    if (!b) return;
+    const uint64_t index = key & transpositionTable.mask;
+    __builtin_prefetch(&b[index]);
+    if (transpositionTable.tags) __builtin_prefetch(&transpositionTable.tags[index]);
 }
 
 // Mate scores go into the table as distance from the node and come out as distance from the root.

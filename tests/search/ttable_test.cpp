@@ -1,6 +1,8 @@
 // Transposition table: sizing, store and lookup, replacement by generation and depth, mate scores.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #if defined(__unix__)
 #include <sys/resource.h>
 #endif
@@ -57,14 +59,26 @@ TEST_F(TTableTest, AllocGivesAnEmptyTableOfTheComputedSize) {
 TEST(TTableAlloc, EveryPageIsInMemoryBeforeTheFirstSearch) {
     for (int megabytes : {64, 200}) {
         ttAlloc(megabytes);
+        ASSERT_NE(transpositionTable.tags, nullptr);
         const uintptr_t pageBytes = uintptr_t(sysconf(_SC_PAGESIZE));
-        const uintptr_t start = reinterpret_cast<uintptr_t>(transpositionTable.buckets) & ~(pageBytes - 1);
-        const uintptr_t end = reinterpret_cast<uintptr_t>(transpositionTable.buckets + transpositionTable.bucketCount);
-        std::vector<unsigned char> resident((end - start + pageBytes - 1) / pageBytes);
-        ASSERT_EQ(mincore(reinterpret_cast<void*>(start), end - start, resident.data()), 0);
-        size_t missing = 0;
-        for (unsigned char r : resident) missing += (r & 1) ? 0 : 1;
-        EXPECT_EQ(missing, 0u) << "of " << resident.size() << " pages, " << megabytes << " MB";
+        const struct {
+            const void* begin;
+            const void* end;
+            const char* name;
+        } blocks[] = {
+            {transpositionTable.buckets, transpositionTable.buckets + transpositionTable.bucketCount, "buckets"},
+            {transpositionTable.tags, transpositionTable.tags + transpositionTable.bucketCount, "tags"},
+        };
+        for (const auto& b : blocks) {
+            const uintptr_t start = reinterpret_cast<uintptr_t>(b.begin) & ~(pageBytes - 1);
+            const uintptr_t end = reinterpret_cast<uintptr_t>(b.end);
+            std::vector<unsigned char> resident((end - start + pageBytes - 1) / pageBytes);
+            ASSERT_EQ(mincore(reinterpret_cast<void*>(start), end - start, resident.data()), 0);
+            size_t missing = 0;
+            for (unsigned char r : resident) missing += (r & 1) ? 0 : 1;
+            EXPECT_EQ(missing, 0u) << "of " << resident.size() << " pages of the " << b.name << ", " << megabytes
+                                   << " MB";
+        }
         ttRelease();
     }
 }
@@ -164,6 +178,54 @@ TEST_F(TTableTest, ClearEmptiesTheTableAndResetsTheGeneration) {
     ttClear();
     EXPECT_EQ(ttLookup(0x4242), nullptr);
     EXPECT_EQ(transpositionTable.generation, 0u);
+}
+
+// The tags let a lookup answer "absent" without reading the bucket, so they must never hide a stored
+// key. Keys crowd into four buckets and share their top bytes (the tags), zero (an empty slot's tag)
+// included, while stores replace and refresh slots across searches; every lookup, of stored keys and
+// of others, must agree with a plain scan of the bucket.
+TEST_F(TTableTest, TagsAnswerEveryLookupAsAScanOfTheBucketWould) {
+    uint64_t state = 0x9e3779b97f4a7c15ULL;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    auto randomKey = [&next] {
+        const uint64_t r = next();
+        return (uint64_t(r % 3) << 56) | (((r >> 8) % 5) << 20) | ((r >> 24) % 4);
+    };
+    auto scan = [](uint64_t key) -> const TTEntry* {
+        const TTEntry* slots = transpositionTable.buckets[key & transpositionTable.mask].slots;
+        for (int i = 0; i < 4; i++)
+            if (slots[i].key == key) return &slots[i];
+        return nullptr;
+    };
+    int found = 0;
+    for (int step = 0; step < 20000; step++) {
+        const uint64_t r = next();
+        if (r % 97 == 0) ttNewSearch();
+        if (r % 5 == 0) ttStore(randomKey(), int((r >> 8) % 20), 1, BoundExact, 1);
+        const uint64_t key = randomKey();
+        ASSERT_EQ(ttLookup(key), scan(key)) << std::hex << key << " at step " << std::dec << step;
+        found += ttLookup(key) != nullptr;
+    }
+    EXPECT_GT(found, 1000);  // the walk met stored keys, not only empty buckets
+}
+
+// Without the tags (their memory could not be had), the table works as before, only slower.
+TEST_F(TTableTest, TableWithoutTagsStillStoresFindsAndClears) {
+    std::free(transpositionTable.tagBlock);
+    transpositionTable.tagBlock = nullptr;
+    transpositionTable.tags = nullptr;
+    const uint64_t key = 0xab00000000001234ULL;
+    ttStore(key, 3, 9, BoundLower, 0x77);
+    ASSERT_NE(ttLookup(key), nullptr);
+    EXPECT_EQ(ttLookup(key)->move, 0x77);
+    EXPECT_EQ(ttLookup(key ^ (1ULL << 60)), nullptr);
+    ttClear();
+    EXPECT_EQ(ttLookup(key), nullptr);
 }
 
 TEST(TTableOff, SwitchedOffTableMissesAndIgnoresEverything) {
