@@ -1,6 +1,7 @@
 // Large tables on 2 MB pages where the system allows it, so their random reads miss the address cache less.
 #include "board/hugepages.h"
 
+#include <system_error>
 #include <thread>
 
 #if defined(__linux__)
@@ -39,8 +40,15 @@ void mapEveryPage(void* start, size_t bytes) {
     const size_t share = (pages + helpers) / (helpers + 1) * HugePageBytes;
     std::thread workers[MaxThreads - 1];
     size_t begin = 0;
-    for (unsigned i = 0; i < helpers && begin + share < bytes; i++, begin += share)
-        workers[i] = std::thread(writeEveryPage, first + begin, share);
+    for (unsigned i = 0; i < helpers && begin + share < bytes; i++, begin += share) {
+        // A thread the system refuses (no room for its stack in a 32-bit process near its largest
+        // table, or a limit on threads) leaves its share and the rest to this one.
+        try {
+            workers[i] = std::thread(writeEveryPage, first + begin, share);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     writeEveryPage(first + begin, bytes - begin);
     for (std::thread& w : workers)
         if (w.joinable()) w.join();

@@ -3,9 +3,12 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "board/hugepages.h"
@@ -33,6 +36,32 @@ TEST(MapEveryPage, LeavesNoPageOfTheBlockOutOfMemory) {
         munmap(block, bytes);
     }
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Runs in the death test's child: with no address space left for a thread's stack, the helpers
+// cannot start, and the calling thread must bring in the whole block by itself.
+void mapWithoutRoomForThreads() {
+    const size_t bytes = size_t(300) << 20;
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) std::exit(2);
+    unsigned long pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::exit(2);
+    std::fclose(statm);
+    struct rlimit limit;
+    getrlimit(RLIMIT_AS, &limit);
+    const struct rlimit original = limit;
+    limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 20);
+    setrlimit(RLIMIT_AS, &limit);
+    mapEveryPage(block, bytes);
+    setrlimit(RLIMIT_AS, &original);
+    std::exit(pagesMissing(block, bytes) == 0 ? 0 : 1);
+}
+
+TEST(MapEveryPageDeathTest, ThreadsRefusedLeaveTheWorkToTheCaller) {
+    EXPECT_EXIT(mapWithoutRoomForThreads(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 #endif
